@@ -1,19 +1,109 @@
 #include "velkor.h"
 
 #include <cassert>
+#include <cstdint>
+#include <cstring>
+
+// One forward pass in which every byte is read and tested before the next
+// is read, so nothing after the terminator is ever read. The pass tests a
+// block of bytes one by one with no bound check in between (the room is
+// checked once per block) and stores the whole block after all its bytes
+// passed.
+
+namespace {
+
+// Bytes tested per round of the main loop.
+constexpr std::size_t kBlock = 32;
+
+// The fill byte repeated across a word. Every byte is the same, so any
+// prefix of the word's bytes is a run of fill, whatever the byte order.
+struct Pattern {
+    std::uint64_t word;
+
+    // Stores count fill bytes at p, each byte once, widest pieces first.
+    template <std::size_t count>
+    [[gnu::always_inline]] void store(char *p) const noexcept
+    {
+        if constexpr (count >= 8) {
+            std::memcpy(p, &word, 8);
+            store<count - 8>(p + 8);
+        } else if constexpr (count >= 4) {
+            std::memcpy(p, &word, 4);
+            store<count - 4>(p + 4);
+        } else if constexpr (count >= 2) {
+            std::memcpy(p, &word, 2);
+            store<count - 2>(p + 2);
+        } else if constexpr (count == 1) {
+            std::memcpy(p, &word, 1);
+        }
+    }
+};
+
+// Tests s[i..n-1], each byte only once the one before it was found not to
+// be NUL. If all n bytes are characters, fills them, moves s past them and
+// returns false. Otherwise fills the characters before the NUL, leaves s
+// at the NUL and returns true.
+template <std::size_t i, std::size_t n>
+[[gnu::always_inline]] inline bool fill_block(char *&s, const Pattern &fill) noexcept
+{
+    if constexpr (i == n) {
+        fill.store<n>(s);
+        s += n;
+        return false;
+    } else {
+        if (s[i] == '\0') {
+            fill.store<i>(s);
+            s += i;
+            return true;
+        }
+        return fill_block<i + 1, n>(s, fill);
+    }
+}
+
+// The last room - 1 < 2 * step characters at most: a block of step, then
+// of step / 2 and so on down to 1, each taken only when it fits before the
+// terminator's place (so the blocks taken are the binary digits of
+// room - 1).
+template <std::size_t step>
+[[gnu::always_inline]] inline void fill_tail(char *&s, std::size_t room,
+                                             const Pattern &fill) noexcept
+{
+    if (room > step) {
+        if (fill_block<0, step>(s, fill))
+            return;
+        room -= step;
+    }
+    if constexpr (step > 1)
+        fill_tail<step / 2>(s, room, fill);
+}
+
+// Overwrites the characters of s that fit in room bytes and returns where
+// the terminator goes: the old terminator's place, or s + room - 1 when the
+// string does not fit (s itself when room is 0 or 1).
+[[gnu::always_inline]] inline char *overwrite(char *s, std::size_t room,
+                                              const Pattern &fill) noexcept
+{
+    // An empty string costs one test, as in the plain pass.
+    if (*s == '\0')
+        return s;
+    // room counts down; comparing a count with size - 1 instead would wrap
+    // when size is 0. While room > kBlock, a whole block and a terminator
+    // after it fit, so the block needs no bound check of its own.
+    for (; room > kBlock; room -= kBlock) {
+        if (fill_block<0, kBlock>(s, fill))
+            return s;
+    }
+    fill_tail<kBlock / 2>(s, room, fill);
+    return s;
+}
+
+} // namespace
 
 extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
 {
     assert(str != nullptr);
-    const char fill = static_cast<char>(ch);
-    size_t len = 0;
-    // Count the room down rather than compare len with size - 1: that
-    // subtraction wraps when size is 0. Each byte is tested before it is
-    // overwritten, so a NUL fill cannot end the pass early.
-    for (size_t room = size; str[len] != '\0' && room > 1; --room) {
-        str[len] = fill;
-        ++len;
-    }
-    str[len] = '\0';
-    return len + 1;
+    const Pattern fill{UINT64_C(0x0101010101010101) * static_cast<unsigned char>(ch)};
+    char *end = overwrite(str, size, fill);
+    *end = '\0';
+    return static_cast<size_t>(end - str) + 1;
 }
