@@ -1,0 +1,97 @@
+// Differential fuzzing of velkor_strlset against the contract's model.
+// The input chooses the string's bytes (NULs included), where it sits
+// against a protected page, the size (near 0, near the length, or huge)
+// and the fill (the whole int range); result and whole page are compared.
+#include <velkor.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "../tests/model.h"
+
+namespace {
+
+struct Input {
+    const std::uint8_t *data;
+    std::size_t left;
+
+    template <typename T>
+    T take()
+    {
+        T value{};
+        const std::size_t n = left < sizeof value ? left : sizeof value;
+        std::memcpy(&value, data, n);
+        data += n;
+        left -= n;
+        return value;
+    }
+};
+
+// Two pages, the second PROT_NONE, made once for the whole run.
+struct GuardedPage {
+    std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    unsigned char *base = static_cast<unsigned char *>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    GuardedPage()
+    {
+        if (base == MAP_FAILED || mprotect(base + page, page, PROT_NONE) != 0)
+            std::abort();
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t bytes)
+{
+    static GuardedPage guarded;
+    Input in{data, bytes};
+    const auto flags = in.take<std::uint8_t>();
+    const auto size_pick = in.take<std::uint16_t>();
+    const int ch = in.take<int>();
+
+    // The rest of the input is the buffer, NULs and all; it ends on the last
+    // accessible byte, or `gap` bytes short of it.
+    const std::size_t length = std::min(in.left, guarded.page);
+    const std::size_t gap = (flags & 1) ? 0 : std::min<std::size_t>(flags >> 1, guarded.page - length);
+    unsigned char *buffer = guarded.base + guarded.page - gap - length;
+    std::memset(guarded.base, 0x5a, guarded.page);
+    std::memcpy(buffer, in.data, length);
+
+    // The sizes that matter: near 0, near the buffer's length, or huge. A
+    // size is only valid if the call cannot run past the page: either it
+    // bounds the call to the page or a terminator comes first.
+    std::size_t size;
+    switch ((flags >> 5) & 3) {
+    case 0: size = size_pick % 4; break;
+    case 1: size = length + 2 - size_pick % 5; break;
+    case 2: size = SIZE_MAX - size_pick % 3; break;
+    default: size = size_pick; break;
+    }
+    const std::size_t reachable = guarded.page - static_cast<std::size_t>(buffer - guarded.base);
+    const std::size_t room = size == 0 ? 1 : size;
+    if (room > reachable && std::memchr(buffer, 0, reachable) == nullptr)
+        size = reachable; // unterminated: bound it to the page instead
+    if (length == 0 && reachable == 0)
+        return 0;
+
+    std::vector<unsigned char> expected(guarded.base, guarded.base + guarded.page);
+    const std::size_t origin = static_cast<std::size_t>(buffer - guarded.base);
+    const std::size_t limit = std::min(reachable, size <= 1 ? 1 : size - 1);
+    const std::size_t n = model::visible_length(buffer, limit);
+    const std::size_t want = model::apply(expected.data() + origin, n, ch, size);
+    const std::size_t got = velkor_strlset(reinterpret_cast<char *>(buffer), ch, size);
+    const std::string fault = model::diff(expected.data(), guarded.base, guarded.page, origin, want - 1);
+    if (got != want || !fault.empty()) {
+        std::fprintf(stderr, "length %zu, size %zu, ch %d: result %zu, expected %zu\n%s\n", length,
+                     size, ch, got, want, fault.c_str());
+        std::abort();
+    }
+    return 0;
+}
