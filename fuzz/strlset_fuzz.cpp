@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t byte
     const std::size_t limit = std::min(reachable, size <= 1 ? 1 : size - 1);
     const std::size_t n = model::visible_length(buffer, limit);
     const std::size_t want = model::apply(expected.data() + origin, n, ch, size);
+    const std::vector<unsigned char> touched(buffer, buffer + want);
     const std::size_t got = velkor_strlset(reinterpret_cast<char *>(buffer), ch, size);
     const std::string fault = model::diff(expected.data(), guarded.base, guarded.page, origin, want - 1);
     if (got != want || !fault.empty()) {
@@ -93,5 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t byte
                      size, ch, got, want, fault.c_str());
         std::abort();
     }
+
+    // Again on a heap block of exactly the want bytes the call may touch:
+    // AddressSanitizer then sees an over-read that stays inside a page.
+    auto *block = static_cast<unsigned char *>(std::malloc(want));
+    std::memcpy(block, touched.data(), want);
+    if (velkor_strlset(reinterpret_cast<char *>(block), ch, size) != want ||
+        std::memcmp(block, expected.data() + origin, want) != 0)
+        std::abort();
+    std::free(block);
     return 0;
 }
