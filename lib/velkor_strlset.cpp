@@ -15,26 +15,37 @@ namespace {
 // Bytes tested per round of the main loop.
 constexpr std::size_t kBlock = 32;
 
-// The fill byte repeated across a word. Every byte is the same, so any
-// prefix of the word's bytes is a run of fill, whatever the byte order.
+// The fill byte repeated across words of each width a store may use.
+// Every byte of a word is the same, so its byte order does not matter.
 struct Pattern {
-    std::uint64_t word;
+    unsigned char byte;
+    std::uint16_t word2;
+    std::uint32_t word4;
+    std::uint64_t word8;
+
+    explicit Pattern(int ch) noexcept
+        : byte(static_cast<unsigned char>(ch)),
+          word2(static_cast<std::uint16_t>(byte * 0x0101u)),
+          word4(byte * UINT32_C(0x01010101)),
+          word8(byte * UINT64_C(0x0101010101010101))
+    {
+    }
 
     // Stores count fill bytes at p, each byte once, widest pieces first.
     template <std::size_t count>
     [[gnu::always_inline]] void store(char *p) const noexcept
     {
         if constexpr (count >= 8) {
-            std::memcpy(p, &word, 8);
+            std::memcpy(p, &word8, 8);
             store<count - 8>(p + 8);
         } else if constexpr (count >= 4) {
-            std::memcpy(p, &word, 4);
+            std::memcpy(p, &word4, 4);
             store<count - 4>(p + 4);
         } else if constexpr (count >= 2) {
-            std::memcpy(p, &word, 2);
+            std::memcpy(p, &word2, 2);
             store<count - 2>(p + 2);
         } else if constexpr (count == 1) {
-            std::memcpy(p, &word, 1);
+            std::memcpy(p, &byte, 1);
         }
     }
 };
@@ -102,7 +113,7 @@ template <std::size_t step>
 extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
 {
     assert(str != nullptr);
-    const Pattern fill{UINT64_C(0x0101010101010101) * static_cast<unsigned char>(ch)};
+    const Pattern fill(ch);
     char *end = overwrite(str, size, fill);
     *end = '\0';
     return static_cast<size_t>(end - str) + 1;
