@@ -5,15 +5,19 @@
 #include <cstring>
 
 // One forward pass in which every byte is read and tested before the next
-// is read, so nothing after the terminator is ever read. The pass tests a
-// block of bytes one by one with no bound check in between (the room is
-// checked once per block) and stores the whole block after all its bytes
-// passed.
+// is read, so nothing after the terminator is ever read, not even by a
+// wide load that stays inside the buffer's page. The first characters go
+// one by one, as in the plain pass, so short strings pay for nothing else.
+// After them the pass tests a block of bytes one by one with no bound
+// check in between (the room is checked once per block) and stores the
+// whole block at once after all its bytes passed.
 
 namespace {
 
+// Characters taken one by one before the block loop starts.
+constexpr std::size_t kHead = 8;
 // Bytes tested per round of the main loop.
-constexpr std::size_t kBlock = 32;
+constexpr std::size_t kBlock = 64;
 
 // The fill byte repeated across words of each width a store may use.
 // Every byte of a word is the same, so its byte order does not matter.
@@ -71,6 +75,28 @@ template <std::size_t i, std::size_t n>
     }
 }
 
+// The plain pass over the first kHead characters, unrolled: short strings
+// pay for nothing more. Returns true, with s at the terminator's place,
+// when the string or the room ends within them; otherwise moves s past
+// them.
+template <std::size_t i>
+[[gnu::always_inline]] inline bool fill_head(char *&s, std::size_t size, char fill) noexcept
+{
+    if constexpr (i == kHead) {
+        s += kHead;
+        return false;
+    } else {
+        // size <= i + 1: no room for a character at i and a terminator
+        // after it; with size 0 or 1 that is already so at position 0.
+        if (s[i] == '\0' || size <= i + 1) {
+            s += i;
+            return true;
+        }
+        s[i] = fill;
+        return fill_head<i + 1>(s, size, fill);
+    }
+}
+
 // The last room - 1 < 2 * step characters at most: a block of step, then
 // of step / 2 and so on down to 1, each taken only when it fits before the
 // terminator's place (so the blocks taken are the binary digits of
@@ -94,9 +120,10 @@ template <std::size_t step>
 [[gnu::always_inline]] inline char *overwrite(char *s, std::size_t room,
                                               const Pattern &fill) noexcept
 {
-    // An empty string costs one test, as in the plain pass.
-    if (*s == '\0')
+    if (fill_head<0>(s, room, static_cast<char>(fill.byte)))
         return s;
+    // fill_head went on past its last character only if room > kHead.
+    room -= kHead;
     // room counts down; comparing a count with size - 1 instead would wrap
     // when size is 0. While room > kBlock, a whole block and a terminator
     // after it fit, so the block needs no bound check of its own.

@@ -2,7 +2,8 @@
 # Installs the built library into a scratch prefix and builds a C99 user's
 # program against it as a user would: through find_package and through
 # pkg-config. Then does the same for a fresh static build and for a build
-# whose library directory is an absolute path.
+# whose library directory is an absolute path, and builds the user's
+# program with the library added through add_subdirectory.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR CMAKE CC GENERATOR
 set -eu
 build=$1 src=$2 libdir=$3 cmake=$4 cc=$5 generator=$6
@@ -54,5 +55,11 @@ step "absolute CMAKE_INSTALL_LIBDIR"
 "$cmake" --build "$work/abs" >/dev/null
 "$cmake" --install "$work/abs" >/dev/null
 consumer "$work/a" "$work/a/abslib" -Dvelkor_DIR="$work/a/abslib/cmake/velkor"
+
+step "add_subdirectory"
+"$cmake" -S "$src/tests/consumer" -B "$work/sub" -G "$generator" \
+    -DCMAKE_C_COMPILER="$cc" -DVELKOR_SOURCE_DIR="$src" >/dev/null
+"$cmake" --build "$work/sub" >/dev/null
+"$work/sub/consumer"
 
 echo "install checks passed"
