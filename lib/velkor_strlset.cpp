@@ -97,10 +97,10 @@ template <std::size_t i>
     }
 }
 
-// The last room - 1 < 2 * step characters at most: a block of step, then
-// of step / 2 and so on down to 1, each taken only when it fits before the
-// terminator's place (so the blocks taken are the binary digits of
-// room - 1).
+// The characters left when fewer than 2 * step fit (room - 1 < 2 * step):
+// a block of step, then of step / 2 and so on down to 1, each taken only
+// when it fits before the terminator's place, so the blocks taken are the
+// binary digits of room - 1.
 template <std::size_t step>
 [[gnu::always_inline]] inline void fill_tail(char *&s, std::size_t room,
                                              const Pattern &fill) noexcept
