@@ -7,7 +7,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t byte
     case 2: size = SIZE_MAX - size_pick % 3; break;
     default: size = size_pick; break;
     }
-    const std::size_t reachable = guarded.page - static_cast<std::size_t>(buffer - guarded.base);
+    const std::size_t reachable = length + gap;
+    if (reachable == 0)
+        return 0; // str would point into the protected page
     const std::size_t room = size == 0 ? 1 : size;
     if (room > reachable && std::memchr(buffer, 0, reachable) == nullptr)
         size = reachable; // unterminated: bound it to the page instead
-    if (length == 0 && reachable == 0)
-        return 0;
 
     std::vector<unsigned char> expected(guarded.base, guarded.base + guarded.page);
     const std::size_t origin = static_cast<std::size_t>(buffer - guarded.base);
