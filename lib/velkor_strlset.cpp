@@ -1,147 +1,154 @@
+// SPDX-License-Identifier: MIT
 #include "velkor.h"
 
-#include <cassert>
-#include <cstdint>
-#include <cstring>
+#if defined(VELKOR_DEBUG)
+#include <assert.h>
+#endif
 
-// One forward pass in which every byte is read and tested before the next
-// is read, so nothing after the terminator is ever read, not even by a
-// wide load that stays inside the buffer's page. The first characters go
-// one by one, as in the plain pass, so short strings pay for nothing else.
-// After them the pass tests a block of bytes one by one with no bound
-// check in between (the room is checked once per block) and stores the
-// whole block at once after all its bytes passed.
+// Every byte is read and tested before the next one is read, so nothing
+// after the terminator is read, not even by a word load that would stay
+// inside the page. Optimised builds take the first characters one by one
+// until the pointer is word-aligned, then test a block of words byte by
+// byte with no bound check in between, storing each word whole once all
+// its bytes passed. Unoptimised and size-optimised builds use the plain
+// pass at the end of this file.
+
+#if defined(__OPTIMIZE__) && !defined(__OPTIMIZE_SIZE__)
 
 namespace {
 
-// Characters taken one by one before the block loop starts.
-constexpr std::size_t kHead = 8;
-// Bytes tested per round of the main loop.
-constexpr std::size_t kBlock = 64;
+// The target's register width, which one aligned store writes at once.
+using word = __UINTPTR_TYPE__;
+typedef word __attribute__((__may_alias__)) aliasing_word;
 
-// The fill byte repeated across words of each width a store may use.
-// Every byte of a word is the same, so its byte order does not matter.
-struct Pattern {
-    unsigned char byte;
-    std::uint16_t word2;
-    std::uint32_t word4;
-    std::uint64_t word8;
+constexpr size_t kWord = sizeof(word);
+constexpr size_t kWordsPerBlock = 4;
+constexpr size_t kBlock = kWordsPerBlock * kWord;
 
-    explicit Pattern(int ch) noexcept
-        : byte(static_cast<unsigned char>(ch)),
-          word2(static_cast<std::uint16_t>(byte * 0x0101u)),
-          word4(byte * UINT32_C(0x01010101)),
-          word8(byte * UINT64_C(0x0101010101010101))
-    {
-    }
-
-    // Stores count fill bytes at p, each byte once, widest pieces first.
-    template <std::size_t count>
-    [[gnu::always_inline]] void store(char *p) const noexcept
-    {
-        if constexpr (count >= 8) {
-            std::memcpy(p, &word8, 8);
-            store<count - 8>(p + 8);
-        } else if constexpr (count >= 4) {
-            std::memcpy(p, &word4, 4);
-            store<count - 4>(p + 4);
-        } else if constexpr (count >= 2) {
-            std::memcpy(p, &word2, 2);
-            store<count - 2>(p + 2);
-        } else if constexpr (count == 1) {
-            std::memcpy(p, &byte, 1);
-        }
-    }
-};
-
-// Tests s[i..n-1], each byte only once the one before it was found not to
-// be NUL. If all n bytes are characters, fills them, moves s past them and
-// returns false. Otherwise fills the characters before the NUL, leaves s
-// at the NUL and returns true.
-template <std::size_t i, std::size_t n>
-[[gnu::always_inline]] inline bool fill_block(char *&s, const Pattern &fill) noexcept
+// Tests the kWord bytes at p in order. Returns the first NUL among them,
+// or stores the whole word and returns nullptr.
+template <size_t i = 0>
+[[gnu::always_inline]] inline char *fill_word(char *p, word pattern) noexcept
 {
-    if constexpr (i == n) {
-        fill.store<n>(s);
-        s += n;
-        return false;
+    if constexpr (i == kWord) {
+        *reinterpret_cast<aliasing_word *>(p) = pattern;
+        return nullptr;
     } else {
-        if (s[i] == '\0') {
-            fill.store<i>(s);
-            s += i;
-            return true;
-        }
-        return fill_block<i + 1, n>(s, fill);
+        if (p[i] == '\0')
+            return p + i;
+        return fill_word<i + 1>(p, pattern);
     }
 }
 
-// The plain pass over the first kHead characters, unrolled: short strings
-// pay for nothing more. Returns true, with s at the terminator's place,
-// when the string or the room ends within them; otherwise moves s past
-// them.
-template <std::size_t i>
-[[gnu::always_inline]] inline bool fill_head(char *&s, std::size_t size, char fill) noexcept
+// Fills the last `words` words before the word-aligned end, each only once
+// the one before it passed. Returns the first NUL, or end when there is
+// none. Entered at a computed point, the one run of tests serves both a
+// whole block and the shorter stretch before the bound.
+[[gnu::always_inline]] inline char *fill_words(char *end, size_t words, word pattern) noexcept
 {
-    if constexpr (i == kHead) {
-        s += kHead;
-        return false;
-    } else {
-        // size <= i + 1: no room for a character at i and a terminator
-        // after it; with size 0 or 1 that is already so at position 0.
-        if (s[i] == '\0' || size <= i + 1) {
-            s += i;
-            return true;
-        }
-        s[i] = fill;
-        return fill_head<i + 1>(s, size, fill);
+    static_assert(kWordsPerBlock == 4, "one case per word of the block");
+    char *nul;
+    switch (kWordsPerBlock - words) {
+    case 0:
+        if ((nul = fill_word(end - 4 * kWord, pattern)))
+            return nul;
+        [[fallthrough]];
+    case 1:
+        if ((nul = fill_word(end - 3 * kWord, pattern)))
+            return nul;
+        [[fallthrough]];
+    case 2:
+        if ((nul = fill_word(end - 2 * kWord, pattern)))
+            return nul;
+        [[fallthrough]];
+    case 3:
+        if ((nul = fill_word(end - kWord, pattern)))
+            return nul;
+        [[fallthrough]];
+    default:
+        return end;
     }
 }
 
-// The characters left when fewer than 2 * step fit (room - 1 < 2 * step):
-// a block of step, then of step / 2 and so on down to 1, each taken only
-// when it fits before the terminator's place, so the blocks taken are the
-// binary digits of room - 1.
-template <std::size_t step>
-[[gnu::always_inline]] inline void fill_tail(char *&s, std::size_t room,
-                                             const Pattern &fill) noexcept
+// Stores the characters of nul's word that lie before nul, from the word's
+// aligned start, as pieces of halving size. No loop: a loop of byte stores
+// would be compiled into a call to memset.
+template <size_t piece = kWord / 2>
+[[gnu::always_inline]] inline void fill_word_prefix(char *nul, char fill) noexcept
 {
-    if (room > step) {
-        if (fill_block<0, step>(s, fill))
-            return;
-        room -= step;
+    const size_t count = reinterpret_cast<word>(nul) % kWord;
+    if (count & piece) {
+        char *p = nul - count + (count & ~(2 * piece - 1));
+        for (size_t i = 0; i < piece; ++i)
+            p[i] = fill;
     }
-    if constexpr (step > 1)
-        fill_tail<step / 2>(s, room, fill);
-}
-
-// Overwrites the characters of s that fit in room bytes and returns where
-// the terminator goes: the old terminator's place, or s + room - 1 when the
-// string does not fit (s itself when room is 0 or 1).
-[[gnu::always_inline]] inline char *overwrite(char *s, std::size_t room,
-                                              const Pattern &fill) noexcept
-{
-    if (fill_head<0>(s, room, static_cast<char>(fill.byte)))
-        return s;
-    // fill_head went on past its last character only if room > kHead.
-    room -= kHead;
-    // room counts down; comparing a count with size - 1 instead would wrap
-    // when size is 0. While room > kBlock, a whole block and a terminator
-    // after it fit, so the block needs no bound check of its own.
-    for (; room > kBlock; room -= kBlock) {
-        if (fill_block<0, kBlock>(s, fill))
-            return s;
-    }
-    fill_tail<kBlock / 2>(s, room, fill);
-    return s;
+    if constexpr (piece > 1)
+        fill_word_prefix<piece / 2>(nul, fill);
 }
 
 } // namespace
 
 extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
 {
+#if defined(VELKOR_DEBUG)
     assert(str != nullptr);
-    const Pattern fill(ch);
-    char *end = overwrite(str, size, fill);
-    *end = '\0';
-    return static_cast<size_t>(end - str) + 1;
+#endif
+    const char fill = static_cast<char>(ch);
+    // room counts down from size; comparing a count with size - 1 instead
+    // would wrap when size is 0. Sizes 0 and 1 both leave no room.
+    size_t room = size;
+    char *s = str;
+    while (reinterpret_cast<word>(s) % kWord != 0) {
+        if (*s == '\0' || room <= 1)
+            goto terminate;
+        *s++ = fill;
+        --room;
+    }
+    {
+        // Every byte of the pattern is the fill, so byte order does not
+        // matter; ~0 / 0xff is 0x01 repeated across a word of any width.
+        const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(fill);
+        size_t words;
+        for (;;) {
+            // While room > kBlock, a whole block and the terminator after
+            // it fit; after that, only the whole words of room - 1.
+            words = room > kBlock ? kWordsPerBlock : (room > 0 ? (room - 1) / kWord : 0);
+            char *end = s + words * kWord;
+            s = fill_words(end, words, pattern);
+            if (s != end) {
+                fill_word_prefix(s, fill);
+                goto terminate;
+            }
+            if (words < kWordsPerBlock)
+                break;
+            room -= kBlock;
+        }
+        room -= words * kWord;
+    }
+    // Fewer than kWord characters are left before the bound.
+    while (*s != '\0' && room > 1) {
+        *s++ = fill;
+        --room;
+    }
+terminate:
+    *s = '\0';
+    return static_cast<size_t>(s - str) + 1;
 }
+
+#else
+
+extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
+{
+#if defined(VELKOR_DEBUG)
+    assert(str != nullptr);
+#endif
+    const char fill = static_cast<char>(ch);
+    size_t len = 0;
+    // size counts down, so a size of 0 cannot wrap into an unbounded fill.
+    for (; str[len] != '\0' && size > 1; --size)
+        str[len++] = fill;
+    str[len] = '\0';
+    return len + 1;
+}
+
+#endif
