@@ -23,50 +23,25 @@ typedef word __attribute__((__may_alias__)) aliasing_word;
 
 constexpr size_t kWord = sizeof(word);
 constexpr size_t kWordsPerBlock = 4;
-constexpr size_t kBlock = kWordsPerBlock * kWord;
 
-// Tests the kWord bytes at p in order. Returns the first NUL among them,
-// or stores the whole word and returns nullptr.
-template <size_t i = 0>
-[[gnu::always_inline]] inline char *fill_word(char *p, word pattern) noexcept
+// Tests, in order, the kWord bytes that start `below` bytes below top.
+// Returns true with nul at the first NUL among them, or stores the whole
+// word and returns false.
+template <size_t below, size_t i = 0>
+[[gnu::always_inline]] inline bool fill_word(char *top, word pattern, char *&nul) noexcept
 {
     if constexpr (i == kWord) {
-        *reinterpret_cast<aliasing_word *>(p) = pattern;
-        return nullptr;
+        *reinterpret_cast<aliasing_word *>(top - below) = pattern;
+        return false;
     } else {
-        if (p[i] == '\0')
-            return p + i;
-        return fill_word<i + 1>(p, pattern);
-    }
-}
-
-// Fills the last `words` words before the word-aligned end, each only once
-// the one before it passed. Returns the first NUL, or end when there is
-// none. Entered at a computed point, the one run of tests serves both a
-// whole block and the shorter stretch before the bound.
-[[gnu::always_inline]] inline char *fill_words(char *end, size_t words, word pattern) noexcept
-{
-    static_assert(kWordsPerBlock == 4, "one case per word of the block");
-    char *nul;
-    switch (kWordsPerBlock - words) {
-    case 0:
-        if ((nul = fill_word(end - 4 * kWord, pattern)))
-            return nul;
-        [[fallthrough]];
-    case 1:
-        if ((nul = fill_word(end - 3 * kWord, pattern)))
-            return nul;
-        [[fallthrough]];
-    case 2:
-        if ((nul = fill_word(end - 2 * kWord, pattern)))
-            return nul;
-        [[fallthrough]];
-    case 3:
-        if ((nul = fill_word(end - kWord, pattern)))
-            return nul;
-        [[fallthrough]];
-    default:
-        return end;
+        if (top[i - below] == '\0') {
+            // Taking top from an empty asm keeps the NUL's address out of
+            // the tests: it is worked out only once a NUL is found.
+            asm("" : "+r"(top));
+            nul = top + (i - below);
+            return true;
+        }
+        return fill_word<below, i + 1>(top, pattern, nul);
     }
 }
 
@@ -104,25 +79,43 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
         *s++ = fill;
         --room;
     }
-    {
+    if (room > kWord) {
         // Every byte of the pattern is the fill, so byte order does not
         // matter; ~0 / 0xff is 0x01 repeated across a word of any width.
         const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(fill);
-        size_t words;
-        for (;;) {
-            // While room > kBlock, a whole block and the terminator after
-            // it fit; after that, only the whole words of room - 1.
-            words = room > kBlock ? kWordsPerBlock : (room > 0 ? (room - 1) / kWord : 0);
-            char *end = s + words * kWord;
-            s = fill_words(end, words, pattern);
-            if (s != end) {
-                fill_word_prefix(s, fill);
-                goto terminate;
+        // The whole words that fit before the terminator's place, taken in
+        // rounds of kWordsPerBlock with no bound check but the round count.
+        // The first round is entered at a computed point, so it takes just
+        // the words beyond a multiple of kWordsPerBlock. Each round tests
+        // the words below top, which never passes the last of them.
+        const size_t words = (room - 1) / kWord;
+        const size_t first_round = (words - 1) % kWordsPerBlock + 1;
+        size_t rounds = (words + kWordsPerBlock - 1) / kWordsPerBlock;
+        char *top = s + first_round * kWord;
+        static_assert(kWordsPerBlock == 4, "one case per word of a round");
+#define VELKOR_FILL_WORD(j)                                                              \
+    if (fill_word<(kWordsPerBlock - (j)) * kWord>(top, pattern, s))                 \
+        goto partial_word;
+        switch (first_round) {
+        case 4:
+            for (;;) {
+                VELKOR_FILL_WORD(0)
+                [[fallthrough]];
+            case 3:
+                VELKOR_FILL_WORD(1)
+                [[fallthrough]];
+            case 2:
+                VELKOR_FILL_WORD(2)
+                [[fallthrough]];
+            case 1:
+                VELKOR_FILL_WORD(3)
+                if (--rounds == 0)
+                    break;
+                top += kWordsPerBlock * kWord;
             }
-            if (words < kWordsPerBlock)
-                break;
-            room -= kBlock;
         }
+#undef VELKOR_FILL_WORD
+        s = top;
         room -= words * kWord;
     }
     // Fewer than kWord characters are left before the bound.
@@ -130,6 +123,9 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
         *s++ = fill;
         --room;
     }
+    goto terminate;
+partial_word:
+    fill_word_prefix(s, fill);
 terminate:
     *s = '\0';
     return static_cast<size_t>(s - str) + 1;
