@@ -24,6 +24,23 @@ typedef word __attribute__((__may_alias__)) aliasing_word;
 constexpr size_t kWord = sizeof(word);
 constexpr size_t kWordsPerBlock = 4;
 
+// The plain pass, unrolled over the first kWord characters, so that short
+// strings pay for nothing more. Returns true when the string or the room
+// ends within them, with s at the terminator's place.
+template <size_t i = 0>
+[[gnu::always_inline]] inline bool fill_head(char *&s, size_t &room, char fill) noexcept
+{
+    if constexpr (i == kWord) {
+        return false;
+    } else {
+        if (*s == '\0' || room <= 1)
+            return true;
+        *s++ = fill;
+        --room;
+        return fill_head<i + 1>(s, room, fill);
+    }
+}
+
 // Tests, in order, the kWord bytes that start `below` bytes below top.
 // Returns true with nul at the first NUL among them, or stores the whole
 // word and returns false.
@@ -73,13 +90,18 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
     // would wrap when size is 0. Sizes 0 and 1 both leave no room.
     size_t room = size;
     char *s = str;
-    while (reinterpret_cast<word>(s) % kWord != 0) {
-        if (*s == '\0' || room <= 1)
+    for (;;) {
+        // Short strings and the last characters before the bound end here.
+        if (fill_head(s, room, fill))
             goto terminate;
-        *s++ = fill;
-        --room;
-    }
-    if (room > kWord) {
+        while (reinterpret_cast<word>(s) % kWord != 0) {
+            if (*s == '\0' || room <= 1)
+                goto terminate;
+            *s++ = fill;
+            --room;
+        }
+        if (room <= kWord)
+            continue;
         // Every byte of the pattern is the fill, so byte order does not
         // matter; ~0 / 0xff is 0x01 repeated across a word of any width.
         const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(fill);
@@ -94,7 +116,7 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
         char *top = s + first_round * kWord;
         static_assert(kWordsPerBlock == 4, "one case per word of a round");
 #define VELKOR_FILL_WORD(j)                                                              \
-    if (fill_word<(kWordsPerBlock - (j)) * kWord>(top, pattern, s))                 \
+    if (fill_word<(kWordsPerBlock - (j)) * kWord>(top, pattern, s))                      \
         goto partial_word;
         switch (first_round) {
         case 4:
@@ -115,15 +137,10 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
             }
         }
 #undef VELKOR_FILL_WORD
+        // Fewer than kWord characters are left before the bound.
         s = top;
         room -= words * kWord;
     }
-    // Fewer than kWord characters are left before the bound.
-    while (*s != '\0' && room > 1) {
-        *s++ = fill;
-        --room;
-    }
-    goto terminate;
 partial_word:
     fill_word_prefix(s, fill);
 terminate:
