@@ -7,11 +7,11 @@
 
 // Every byte is read and tested before the next one is read, so nothing
 // after the terminator is read, not even by a word load that would stay
-// inside the page. Optimised builds take the first characters one by one
-// until the pointer is word-aligned, then test a block of words byte by
-// byte with no bound check in between, storing each word whole once all
-// its bytes passed. Unoptimised and size-optimised builds use the plain
-// pass at the end of this file.
+// inside the page. Optimised builds take the first characters one by one,
+// then, from a word boundary on, test rounds of words byte by byte with no
+// bound check in between and store each word whole, aligned, once its
+// bytes passed. Unoptimised and size-optimised builds use the plain pass
+// at the end of this file: it needs no stack to speak of and calls nothing.
 
 #if defined(__OPTIMIZE__) && !defined(__OPTIMIZE_SIZE__)
 
@@ -51,11 +51,11 @@ template <size_t below, size_t i = 0>
         *reinterpret_cast<aliasing_word *>(top - below) = pattern;
         return false;
     } else {
-        if (top[i - below] == '\0') {
+        if ((top - below)[i] == '\0') {
             // Taking top from an empty asm keeps the NUL's address out of
             // the tests: it is worked out only once a NUL is found.
             asm("" : "+r"(top));
-            nul = top + (i - below);
+            nul = top - below + i;
             return true;
         }
         return fill_word<below, i + 1>(top, pattern, nul);

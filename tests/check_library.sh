@@ -1,29 +1,68 @@
 #!/bin/sh
-# Checks the built shared library as a linker and loader see it: its only
-# export, its soname, its dependencies, and machine code
-# that calls nothing (a byte loop can compile into a memset call).
-# usage: check_library.sh LIBRARY NM OBJDUMP READELF
+# SPDX-License-Identifier: MIT
+# Checks the built library as a linker and loader see it, with the target's
+# own binutils (GNU or LLVM): its only export, soname and dependencies (for
+# a shared library); that velkor_strlset refers to no symbol outside its
+# object and contains no call instruction of any CPU the project builds
+# for (compilers turn byte loops into memset calls, and copies into
+# memcpy calls); and that its machine code stays within max_size bytes.
+# usage: check_library.sh LIBRARY OBJECT NM OBJDUMP READELF MAX_SIZE [ALLOWED]
+#   ALLOWED: an extended regex of undefined symbols the object may name
+#   (a Debug build's assertion).
 set -eu
-lib=$1 nm=$2 objdump=$3 readelf=$4
+lib=$1 obj=$2 nm=$3 objdump=$4 readelf=$5 max_size=$6 allowed=${7:-}
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-exports=$("$nm" -D --defined-only "$lib" | awk '{print $NF}' | sort -u)
-[ "$exports" = "velkor_strlset" ] || fail "exports are not just velkor_strlset: $exports"
+case "$lib" in
+*.so | *.so.*)
+    exports=$("$nm" -D --defined-only "$lib" | awk '{print $NF}' | sort -u | tr '\n' ' ')
+    [ "$exports" = "velkor_strlset " ] || fail "exports are not just velkor_strlset: $exports"
+    soname=$("$readelf" -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+    [ "$soname" = "libvelkor.so.1" ] || fail "soname is '$soname'"
+    needed=$("$readelf" -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    case "$needed" in *libstdc++* | *libgcc_s*) fail "depends on the C++ runtime: $needed" ;; esac
+    code_file=$lib
+    ;;
+*)
+    code_file=$obj
+    ;;
+esac
 
-soname=$("$readelf" -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[ "$soname" = "libvelkor.so.1" ] || fail "soname is '$soname'"
+# Undefined symbols of the object, but for the linker's own tables
+# (i386 PIC, PowerPC64 ELFv2).
+undefined=$("$nm" -u "$obj" | awk '{print $NF}' |
+    grep -Ev '^(_GLOBAL_OFFSET_TABLE_|\.TOC\.)$' || true)
+if [ -n "$allowed" ]; then
+    undefined=$(printf '%s\n' "$undefined" | grep -Ev "$allowed" || true)
+fi
+[ -z "$undefined" ] || fail "the object refers to other code: $undefined"
 
-needed=$("$readelf" -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-case "$needed" in *libstdc++*|*libgcc_s*) fail "depends on the C++ runtime: $needed" ;; esac
+dump=$("$objdump" -d --no-show-raw-insn "$code_file")
+format=$(printf '%s\n' "$dump" | sed -n 's/.*file format \(.*\)/\1/p' | head -n 1)
+code=$(printf '%s\n' "$dump" | awk '/<velkor_strlset>:$/ { p = 1; next } p && /^$/ { exit } p')
+[ -n "$code" ] || fail "no machine code found for velkor_strlset in $code_file"
 
-code=$("$objdump" -d --no-show-raw-insn --disassemble=velkor_strlset "$lib" |
-    sed -n '/<velkor_strlset>:/,$p')
-[ -n "$code" ] || fail "no machine code found for velkor_strlset"
-# call/jmp through the PLT, or any call instruction of x86, Arm or IBM Z.
-calls=$(printf '%s\n' "$code" | grep -E '@plt|[[:space:]](call|callq|bl|blr|brasl|basr|bras)[[:space:]]' || true)
-[ -z "$calls" ] || fail "velkor_strlset calls out:
-$calls"
+# Each CPU's call instructions (a return through a link register is not one:
+# PowerPC's blr, MIPS's jr ra and RISC-V's ret are left out).
+case "$format" in
+*x86-64* | *i386*) calls='call[lq]?' ;;
+*aarch64*) calls='bl|blr' ;;
+*arm*) calls='bl|blx' ;;
+*riscv*) calls='call|jal|jalr|tail' ;;
+*mips*) calls='jal|jalr|jalx|bal|bgezal|bltzal' ;;
+*powerpc*) calls='bl|bla|bctrl|blrl' ;;
+*s390*) calls='brasl|basr|bras|balr|bal' ;;
+*) fail "no call pattern for file format '$format'"; calls='call' ;;
+esac
+found=$(printf '%s\n' "$code" | grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$)" || true)
+[ -z "$found" ] || fail "velkor_strlset calls out:
+$found"
 
-[ $status = 0 ] && echo "library checks passed: exports only velkor_strlset, soname $soname, no calls"
+size_hex=$("$nm" -S "$code_file" | awk '$NF == "velkor_strlset" && NF == 4 { print $2; exit }')
+size=$(printf '%d' "0x${size_hex:-0}")
+[ "$size" -gt 0 ] || fail "no size recorded for velkor_strlset"
+[ "$size" -le "$max_size" ] || fail "velkor_strlset is $size bytes, more than $max_size"
+
+[ $status = 0 ] && echo "library checks passed ($format): exports only velkor_strlset, calls nothing, $size bytes (at most $max_size)"
 exit $status

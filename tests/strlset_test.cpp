@@ -95,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Documented, ::testing::ValuesIn(kCases),
                          });
 
 // Every start alignment, every short length and a few long ones, sizes
-// around every boundary, and fills across the whole int range: each call
-// checked against the model over a window padded on both sides.
+// around every boundary and with every room to spare up to 40 bytes, and
+// fills across the whole int range: each call checked against the model
+// over a window padded on both sides.
 TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
 {
     std::vector<std::size_t> lengths;
@@ -110,10 +111,13 @@ TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
     std::vector<unsigned char> initial, expected, actual;
     std::size_t failures = 0;
     for (std::size_t n : lengths) {
-        std::vector<std::size_t> sizes = {0, 1, 2, 3, n / 2, n, n + 1, n + 2, n + 17,
-                                          SIZE_MAX, SIZE_MAX - 1};
+        std::vector<std::size_t> sizes = {0, 1, 2, 3, n / 2, n, n + 1, SIZE_MAX, SIZE_MAX - 1};
         if (n > 0)
             sizes.push_back(n - 1);
+        // Room left over when the string ends: at every place of a round
+        // of words and of the characters after the last whole word.
+        for (std::size_t spare = 2; spare <= 40; ++spare)
+            sizes.push_back(n + spare);
         const std::size_t window = kPad + kAlignments + n + 1 + kPad;
         initial.assign(window, 0);
         for (int ch : fills) {

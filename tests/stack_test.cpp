@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// velkor_strlset runs on a small stack: called on a stack of our own,
+// painted beforehand and with a PROT_NONE page below it, it touches at
+// most 1 KiB of that stack below its caller.
+#include <velkor.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kLimit = 1024;
+constexpr std::size_t kStack = 64 * 1024;
+constexpr unsigned char kPaint = 0xA5;
+
+ucontext_t g_test_context;
+ucontext_t g_call_context;
+std::uintptr_t g_caller_frame;
+char g_string[5000];
+
+// Runs on the painted stack: every way through the function once.
+void call_on_painted_stack()
+{
+    volatile char frame_marker = 0;
+    g_caller_frame = reinterpret_cast<std::uintptr_t>(&frame_marker);
+    const std::size_t sizes[] = {0, 1, 2, 9, 40, 100, 4000, SIZE_MAX};
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t size : sizes) {
+            std::memset(g_string, 'a', sizeof g_string - 1);
+            velkor_strlset(g_string + offset, 'x', size);
+        }
+    }
+}
+
+TEST(Stack, UsesAtMostOneKiBBelowItsCaller)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void *mapping = mmap(nullptr, page + kStack, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    auto *guard = static_cast<unsigned char *>(mapping);
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    unsigned char *stack = guard + page;
+    std::memset(stack, kPaint, kStack);
+    // Lazy binding resolves a function on its first call, on the caller's
+    // stack and with much more of it: that happens here, not on the stack
+    // under test.
+    call_on_painted_stack();
+
+    ASSERT_EQ(getcontext(&g_call_context), 0);
+    g_call_context.uc_stack.ss_sp = stack;
+    g_call_context.uc_stack.ss_size = kStack;
+    g_call_context.uc_link = &g_test_context;
+    makecontext(&g_call_context, call_on_painted_stack, 0);
+    ASSERT_EQ(swapcontext(&g_test_context, &g_call_context), 0);
+
+    std::size_t deepest = 0;
+    while (deepest < kStack && stack[deepest] == kPaint)
+        ++deepest;
+    const auto lowest_touched = reinterpret_cast<std::uintptr_t>(stack + deepest);
+    ASSERT_LT(lowest_touched, g_caller_frame);
+    const std::uintptr_t used = g_caller_frame - lowest_touched;
+    EXPECT_LE(used, kLimit) << "velkor_strlset and its caller's frame used " << used
+                            << " bytes of stack";
+    munmap(mapping, page + kStack);
+}
+
+} // namespace
