@@ -38,7 +38,10 @@ if [ -n "$allowed" ]; then
 fi
 [ -z "$undefined" ] || fail "the object refers to other code: $undefined"
 
-dump=$("$objdump" -d --no-show-raw-insn "$code_file")
+# Relocations (shown for an object) are joined to the instruction they
+# patch, so that a call shows which symbol it reaches.
+dump=$("$objdump" -dr --no-show-raw-insn "$code_file" |
+    awk '/^[[:space:]]+[0-9a-f]+: R_/ { line = line " " $0; next } { if (NR > 1) print line; line = $0 } END { print line }')
 format=$(printf '%s\n' "$dump" | sed -n 's/.*file format \(.*\)/\1/p' | head -n 1)
 code=$(printf '%s\n' "$dump" | awk '/<velkor_strlset>:$/ { p = 1; next } p && /^$/ { exit } p')
 [ -n "$code" ] || fail "no machine code found for velkor_strlset in $code_file"
@@ -56,6 +59,9 @@ case "$format" in
 *) fail "no call pattern for file format '$format'"; calls='call' ;;
 esac
 found=$(printf '%s\n' "$code" | grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$)" || true)
+if [ -n "$allowed" ]; then
+    found=$(printf '%s\n' "$found" | grep -Ev "$allowed" || true)
+fi
 [ -z "$found" ] || fail "velkor_strlset calls out:
 $found"
 
@@ -64,5 +70,5 @@ size=$(printf '%d' "0x${size_hex:-0}")
 [ "$size" -gt 0 ] || fail "no size recorded for velkor_strlset"
 [ "$size" -le "$max_size" ] || fail "velkor_strlset is $size bytes, more than $max_size"
 
-[ $status = 0 ] && echo "library checks passed ($format): exports only velkor_strlset, calls nothing, $size bytes (at most $max_size)"
+[ $status = 0 ] && echo "library checks passed ($format): exports only velkor_strlset, calls nothing${allowed:+ but $allowed}, $size bytes (at most $max_size)"
 exit $status
