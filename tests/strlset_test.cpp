@@ -172,7 +172,8 @@ TEST(Cxx, IsNoexcept)
     EXPECT_EQ(velkor::strlset(s, 'x'), 2u);
 }
 
-#ifndef NDEBUG
+#if defined(VELKOR_DEBUG)
+// Only a Debug build of the library checks its argument.
 TEST(DebugBuildDeathTest, NullStringAsserts)
 {
     EXPECT_DEATH(velkor_strlset(nullptr, 'x', 1), "str != nullptr");

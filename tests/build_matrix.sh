@@ -1,0 +1,58 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Builds the library and its suite with gcc and clang in every build type a
+# user or a distribution may choose, runs the suite in each and prints the
+# size of velkor_strlset per build. Fails if any suite fails.
+# usage: tests/build_matrix.sh [BUILD_ROOT]   (default build/matrix)
+set -eu
+src=$(cd "$(dirname "$0")/.." && pwd)
+root=${1:-$src/build/matrix}
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+results=""
+
+for compiler in gcc clang; do
+    case $compiler in
+    gcc) cc=gcc cxx=g++ ;;
+    clang) cc=clang cxx=clang++ ;;
+    esac
+    for build_type in none Debug Release RelWithDebInfo MinSizeRel None; do
+        dir=$root/$compiler-$build_type
+        rm -rf "$dir"
+        if [ $build_type = none ]; then
+            type_arg=""
+        else
+            type_arg=-DCMAKE_BUILD_TYPE=$build_type
+        fi
+        # A distribution's build: its own flags, no build type's.
+        if [ $build_type = None ]; then
+            cppflags=$(dpkg-buildflags --get CPPFLAGS)
+            cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"
+            cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
+            ldflags=$(dpkg-buildflags --get LDFLAGS)
+        else
+            cflags="" cxxflags="" ldflags=""
+        fi
+        echo "== $compiler, build type ${build_type}"
+        if CC=$cc CXX=$cxx CFLAGS=$cflags CXXFLAGS=$cxxflags LDFLAGS=$ldflags \
+            cmake -S "$src" -B "$dir" -G Ninja $type_arg -DVELKOR_BUILD_TESTS=ON >/dev/null &&
+            cmake --build "$dir" -j "$jobs" >/dev/null &&
+            ctest --test-dir "$dir" -j "$jobs" --output-on-failure >"$dir/ctest.log" 2>&1; then
+            result=passed
+        else
+            result=FAILED
+            status=1
+            [ -f "$dir/ctest.log" ] && cat "$dir/ctest.log"
+        fi
+        size=$(nm -S "$dir/lib/CMakeFiles/velkor.dir/velkor_strlset.cpp.o" 2>/dev/null |
+            awk '$NF == "velkor_strlset" { print $2 }')
+        results="$results$(printf '| %s | %s | %d | %s |' $compiler $build_type "0x${size:-0}" $result)
+"
+    done
+done
+
+echo
+echo "| compiler | build type | velkor_strlset (bytes) | suite |"
+echo "|---|---|---:|---|"
+printf '%s' "$results"
+exit $status
