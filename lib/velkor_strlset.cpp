@@ -20,6 +20,9 @@ namespace {
 // The target's register width, which one aligned store writes at once.
 using word = __UINTPTR_TYPE__;
 typedef word __attribute__((__may_alias__)) aliasing_word;
+// The pieces of a word, stored where a NUL ends the string inside one.
+typedef __UINT32_TYPE__ __attribute__((__may_alias__)) aliasing_u32;
+typedef __UINT16_TYPE__ __attribute__((__may_alias__)) aliasing_u16;
 
 constexpr size_t kWord = sizeof(word);
 constexpr size_t kWordsPerBlock = 4;
@@ -63,19 +66,25 @@ template <size_t below, size_t i = 0>
 }
 
 // Stores the characters of nul's word that lie before nul, from the word's
-// aligned start, as pieces of halving size. No loop: a loop of byte stores
-// would be compiled into a call to memset.
+// aligned start, in pieces of halving size, each as one store aligned to
+// its own width. No loop: a loop of byte stores would be compiled into a
+// call to memset, and adjacent byte stores merged through a constant that
+// i386 code reaches by calling a thunk.
 template <size_t piece = kWord / 2>
-[[gnu::always_inline]] inline void fill_word_prefix(char *nul, char fill) noexcept
+[[gnu::always_inline]] inline void fill_word_prefix(char *nul, word pattern) noexcept
 {
     const size_t count = reinterpret_cast<word>(nul) % kWord;
     if (count & piece) {
         char *p = nul - count + (count & ~(2 * piece - 1));
-        for (size_t i = 0; i < piece; ++i)
-            p[i] = fill;
+        if constexpr (piece == 4)
+            *reinterpret_cast<aliasing_u32 *>(p) = static_cast<__UINT32_TYPE__>(pattern);
+        else if constexpr (piece == 2)
+            *reinterpret_cast<aliasing_u16 *>(p) = static_cast<__UINT16_TYPE__>(pattern);
+        else
+            *p = static_cast<char>(pattern);
     }
     if constexpr (piece > 1)
-        fill_word_prefix<piece / 2>(nul, fill);
+        fill_word_prefix<piece / 2>(nul, pattern);
 }
 
 } // namespace
@@ -86,6 +95,9 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
     assert(str != nullptr);
 #endif
     const char fill = static_cast<char>(ch);
+    // Every byte of the pattern is the fill, so byte order does not matter;
+    // ~0 / 0xff is 0x01 repeated across a word of any width.
+    const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(fill);
     // room counts down from size; comparing a count with size - 1 instead
     // would wrap when size is 0. Sizes 0 and 1 both leave no room.
     size_t room = size;
@@ -102,9 +114,6 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
         }
         if (room <= kWord)
             continue;
-        // Every byte of the pattern is the fill, so byte order does not
-        // matter; ~0 / 0xff is 0x01 repeated across a word of any width.
-        const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(fill);
         // The whole words that fit before the terminator's place, taken in
         // rounds of kWordsPerBlock with no bound check but the round count.
         // The first round is entered at a computed point, so it takes just
@@ -114,27 +123,31 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
         const size_t first_round = (words - 1) % kWordsPerBlock + 1;
         size_t rounds = (words + kWordsPerBlock - 1) / kWordsPerBlock;
         char *top = s + first_round * kWord;
-        static_assert(kWordsPerBlock == 4, "one case per word of a round");
+        static_assert(kWordsPerBlock == 4, "one entry per word of a round");
 #define VELKOR_FILL_WORD(j)                                                              \
     if (fill_word<(kWordsPerBlock - (j)) * kWord>(top, pattern, s))                      \
         goto partial_word;
-        switch (first_round) {
-        case 4:
-            for (;;) {
-                VELKOR_FILL_WORD(0)
-                [[fallthrough]];
-            case 3:
-                VELKOR_FILL_WORD(1)
-                [[fallthrough]];
-            case 2:
-                VELKOR_FILL_WORD(2)
-                [[fallthrough]];
-            case 1:
-                VELKOR_FILL_WORD(3)
-                if (--rounds == 0)
-                    break;
-                top += kWordsPerBlock * kWord;
-            }
+        // Comparisons, not a switch: a jump table needs the PIC register,
+        // which i386 code loads by calling a thunk.
+        if (first_round > 2) {
+            if (first_round == 3)
+                goto second_word;
+        } else if (first_round == 2) {
+            goto third_word;
+        } else {
+            goto fourth_word;
+        }
+        for (;;) {
+            VELKOR_FILL_WORD(0)
+        second_word:
+            VELKOR_FILL_WORD(1)
+        third_word:
+            VELKOR_FILL_WORD(2)
+        fourth_word:
+            VELKOR_FILL_WORD(3)
+            if (--rounds == 0)
+                break;
+            top += kWordsPerBlock * kWord;
         }
 #undef VELKOR_FILL_WORD
         // Fewer than kWord characters are left before the bound.
@@ -142,7 +155,7 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
         room -= words * kWord;
     }
 partial_word:
-    fill_word_prefix(s, fill);
+    fill_word_prefix(s, pattern);
 terminate:
     *s = '\0';
     return static_cast<size_t>(s - str) + 1;

@@ -64,7 +64,10 @@ TEST(Stack, UsesAtMostOneKiBBelowItsCaller)
     while (deepest < kStack && stack[deepest] == kPaint)
         ++deepest;
     const auto lowest_touched = reinterpret_cast<std::uintptr_t>(stack + deepest);
-    ASSERT_LT(lowest_touched, g_caller_frame);
+    // The caller's frame lies on the painted stack; a leaf function that
+    // keeps everything in registers touches nothing below it.
+    ASSERT_GE(g_caller_frame, reinterpret_cast<std::uintptr_t>(stack));
+    ASSERT_LE(lowest_touched, g_caller_frame);
     const std::uintptr_t used = g_caller_frame - lowest_touched;
     EXPECT_LE(used, kLimit) << "velkor_strlset and its caller's frame used " << used
                             << " bytes of stack";
