@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user might use instead of velkor_strlset, built into a shared
 // library of their own so that every contender is called the same way.
 #ifndef VELKOR_BENCH_PEERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "peers.h"
 
 // Built with -fno-builtin and loop-pattern rewriting off, so it stays the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velkor_strlset against the plain byte loop and strnlen + memset.
 // Every benchmark's bytes/s counts the bytes stored, terminator included.
 #include <velkor.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Mask a secret in place, then fill a string that does not fit its room. */
 #include <stdio.h>
 #include <string.h>

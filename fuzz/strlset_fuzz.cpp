@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Differential fuzzing of velkor_strlset against the contract's model.
 // The input chooses the string's bytes (NULs included), where it sits
 // against a protected page, the size (near 0, near the length, or huge)

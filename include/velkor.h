@@ -1,9 +1,24 @@
+/* SPDX-License-Identifier: MIT */
 #ifndef VELKOR_H
 #define VELKOR_H
 
 #include <stddef.h>
 
-#if defined(__GNUC__)
+/*
+ * VELKOR_EXPORT marks the library's API. Users of the static library get
+ * VELKOR_STATIC from the CMake target and from velkor.pc, so that the
+ * function stays hidden inside any shared object they link it into.
+ * VELKOR_BUILDING is set while the shared library itself is built.
+ */
+#if defined(VELKOR_STATIC)
+#define VELKOR_EXPORT
+#elif defined(_WIN32) || defined(__CYGWIN__)
+#if defined(VELKOR_BUILDING)
+#define VELKOR_EXPORT __declspec(dllexport)
+#else
+#define VELKOR_EXPORT __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define VELKOR_EXPORT __attribute__((visibility("default")))
 #else
 #define VELKOR_EXPORT
@@ -27,24 +42,48 @@ extern "C" {
  * right after the last one, so a longer string is cut to size - 1
  * characters; nothing past that new terminator is read or written.
  * A size of 0 behaves like 1: str[0] becomes NUL. str[0] is always read
- * and written, so str must point to at least one writable byte.
+ * and written, so str must point to at least one writable byte. A ch of 0
+ * fills with NULs and still runs to the old terminator or the room's end.
  *
  * Returns the number of bytes stored, the terminator included: always at
- * least 1, and equal to size when the fill used all the room.
+ * least 1, and never more than size when size is at least 1. A result
+ * equal to size means the fill used all the room; it does not tell an
+ * exact fit from a cut.
+ *
+ * Keeps no state: calls on different strings may run in several threads
+ * at once; no other thread may touch the string during a call.
  */
 VELKOR_EXPORT size_t velkor_strlset(char *str, int ch, size_t size) VELKOR_NOEXCEPT;
 
 #ifdef __cplusplus
 }
 
+#if __cplusplus >= 202002L && defined(__has_include)
+#if __has_include(<span>)
+#include <span>
+#define VELKOR_HAVE_SPAN 1
+#endif
+#endif
+
 namespace velkor {
 
 /* Fill a whole char array; its size is taken from its type. */
 template <size_t N>
-inline size_t strlset(char (&str)[N], int ch) noexcept
+inline size_t strlset(char (&str)[N], int ch) VELKOR_NOEXCEPT
 {
     return ::velkor_strlset(str, ch, N);
 }
+
+#if defined(VELKOR_HAVE_SPAN)
+/*
+ * Fill the string held in buf, within buf's size. An empty buf has no byte
+ * to terminate: nothing is touched and the result is 0.
+ */
+inline size_t strlset(std::span<char> buf, int ch) noexcept
+{
+    return buf.empty() ? 0 : ::velkor_strlset(buf.data(), ch, buf.size());
+}
+#endif
 
 } /* namespace velkor */
 #endif

@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Checks the built library as a linker and loader see it, with the target's
-# own binutils (GNU or LLVM): its only export, soname and dependencies (for
-# a shared library); that velkor_strlset refers to no symbol outside its
+# own binutils (GNU or LLVM): for a shared library, its only export and
+# that export's version, its soname, no dependency at all, bind-now; that velkor_strlset refers to no symbol outside its
 # object and contains no call instruction of any CPU the project builds
 # for (compilers turn byte loops into memset calls, and copies into
 # memcpy calls); and that its machine code stays within max_size bytes.
@@ -16,12 +16,20 @@ fail() { echo "FAIL: $*"; status=1; }
 
 case "$lib" in
 *.so | *.so.*)
-    exports=$("$nm" -D --defined-only "$lib" | awk '{print $NF}' | sort -u | tr '\n' ' ')
-    [ "$exports" = "velkor_strlset " ] || fail "exports are not just velkor_strlset: $exports"
+    # Defined dynamic symbols: velkor_strlset at its version, and the
+    # version node's own absolute symbol, which the linker adds.
+    exports=$("$readelf" --dyn-syms -W "$lib" | awk 'NF >= 8 && $7 != "UND" && $1 ~ /^[0-9]+:$/ {
+        name = $8; base = name; sub(/@.*/, "", base)
+        if (name == "velkor_strlset@@VELKOR_1.0") { print "velkor_strlset@@VELKOR_1.0"; next }
+        if ($7 == "ABS" && base == "VELKOR_1.0") next
+        print name }' | sort -u | tr '\n' ' ')
+    [ "$exports" = "velkor_strlset@@VELKOR_1.0 " ] ||
+        fail "exports are not just velkor_strlset@@VELKOR_1.0: $exports"
     soname=$("$readelf" -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
     [ "$soname" = "libvelkor.so.1" ] || fail "soname is '$soname'"
     needed=$("$readelf" -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-    case "$needed" in *libstdc++* | *libgcc_s*) fail "depends on the C++ runtime: $needed" ;; esac
+    [ -z "$needed" ] || fail "depends on other libraries: $needed"
+    "$readelf" -d "$lib" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "not linked with -z now"
     code_file=$lib
     ;;
 *)
@@ -70,5 +78,5 @@ size=$(printf '%d' "0x${size_hex:-0}")
 [ "$size" -gt 0 ] || fail "no size recorded for velkor_strlset"
 [ "$size" -le "$max_size" ] || fail "velkor_strlset is $size bytes, more than $max_size"
 
-[ $status = 0 ] && echo "library checks passed ($format): exports only velkor_strlset, calls nothing${allowed:+ but $allowed}, $size bytes (at most $max_size)"
+[ $status = 0 ] && echo "library checks passed ($format): exports only velkor_strlset@@VELKOR_1.0, calls nothing${allowed:+ but $allowed}, $size bytes (at most $max_size)"
 exit $status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads the built shared library the way a plugin host would and finds the
 // function by its plain C name.
 #include <velkor.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap blocks of exactly the bytes a call may touch, for valgrind with
 // --partial-loads-ok=no: an aligned load that reaches past a block's end is
 // reported even when it stays inside one page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The last byte a call may touch sits on the last byte of a page whose
 // successor is PROT_NONE: any read or write past it kills the test.
 #include <velkor.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the built library into a scratch prefix and builds a C99 user's
 # program against it as a user would: through find_package and through
 # pkg-config. Then does the same for a fresh static build and for a build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference model of velkor_strlset's contract, shared by the tests and
 // the fuzzer. It is written from the contract, not from the loop:
 //   len = 0 when size <= 1, else min(n, size - 1)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <velkor.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads fill neighbouring strings of one array at once; odd widths make
 // strings straddle word boundaries, so a store wider than a string's own
 // bytes races with its neighbour (and ThreadSanitizer reports it).

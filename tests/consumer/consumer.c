@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C99 user of the installed library: every row of the documented result
  * table, each in a buffer with sentinel bytes on both sides. */
 #include <stdint.h>

@@ -1,0 +1,59 @@
+# SPDX-License-Identifier: MIT
+# Installs the header, the library, its CMake package, velkor.pc and the
+# man page. The shared library proper is the Runtime component; everything
+# a program needs only to be built against it is Development.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS velkor EXPORT velkorTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
+                NAMELINK_COMPONENT Development
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/include/velkor.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+if(NOT VELKOR_PACKAGE)
+  # Packages install the man page compressed (cmake/package.cmake).
+  install(FILES ${PROJECT_SOURCE_DIR}/man/velkor_strlset.3
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+endif()
+
+set(VELKOR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/velkor)
+install(EXPORT velkorTargets NAMESPACE velkor:: DESTINATION ${VELKOR_CMAKE_DIR}
+        COMPONENT Development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velkorConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/velkorConfig.cmake
+  INSTALL_DESTINATION ${VELKOR_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/velkorConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/velkorConfig.cmake
+              ${PROJECT_BINARY_DIR}/velkorConfigVersion.cmake
+        DESTINATION ${VELKOR_CMAKE_DIR} COMPONENT Development)
+
+# The pkg-config file is written at install time so that it names the
+# prefix actually installed to (cmake --install --prefix included).
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(VELKOR_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(VELKOR_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+# Users of the static library compile with VELKOR_STATIC, as the CMake
+# target tells its users too.
+if(BUILD_SHARED_LIBS)
+  set(VELKOR_PC_CFLAGS "")
+else()
+  set(VELKOR_PC_CFLAGS " -DVELKOR_STATIC")
+endif()
+set(VELKOR_PC_FILE ${PROJECT_BINARY_DIR}/velkor.pc)
+install(CODE "
+  set(VELKOR_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(VELKOR_PC_LIBDIR [[${VELKOR_PC_LIBDIR}]])
+  set(VELKOR_PC_INCLUDEDIR [[${VELKOR_PC_INCLUDEDIR}]])
+  set(VELKOR_PC_CFLAGS [[${VELKOR_PC_CFLAGS}]])
+  set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+  set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
+  configure_file([[${PROJECT_SOURCE_DIR}/cmake/velkor.pc.in]] [[${VELKOR_PC_FILE}]] @ONLY)
+" COMPONENT Development)
+install(FILES ${VELKOR_PC_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT Development)

@@ -1,0 +1,100 @@
+# SPDX-License-Identifier: MIT
+# Debian packages (libvelkor1, libvelkor-dev) and the source archive
+# velkor-<version>.tar.gz, written by cpack; see the package preset.
+find_program(GZIP gzip REQUIRED)
+find_program(DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+execute_process(COMMAND ${DPKG_ARCHITECTURE} -qDEB_HOST_ARCH
+                OUTPUT_VARIABLE VELKOR_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+# Each package's documentation: the copyright file, its changelog and, for
+# the -dev package, the man page, compressed as Debian wants them.
+set(VELKOR_DEB_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
+set(VELKOR_DEB_BUILD ${PROJECT_BINARY_DIR}/debian)
+configure_file(${VELKOR_DEB_DIR}/changelog.in ${VELKOR_DEB_BUILD}/changelog @ONLY)
+set(velkor_compressed "")
+foreach(plain IN ITEMS ${VELKOR_DEB_BUILD}/changelog ${PROJECT_SOURCE_DIR}/man/velkor_strlset.3)
+  get_filename_component(name ${plain} NAME)
+  set(gz ${VELKOR_DEB_BUILD}/${name}.gz)
+  add_custom_command(OUTPUT ${gz} COMMAND ${GZIP} -9nc ${plain} > ${gz} DEPENDS ${plain} VERBATIM)
+  list(APPEND velkor_compressed ${gz})
+endforeach()
+add_custom_target(velkor_package_docs ALL DEPENDS ${velkor_compressed})
+
+foreach(package libvelkor1:Runtime libvelkor-dev:Development)
+  string(REPLACE ":" ";" package ${package})
+  list(GET package 0 name)
+  list(GET package 1 component)
+  install(FILES ${VELKOR_DEB_DIR}/copyright ${VELKOR_DEB_BUILD}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${name} COMPONENT ${component})
+endforeach()
+install(FILES ${VELKOR_DEB_BUILD}/velkor_strlset.3.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+install(FILES ${VELKOR_DEB_DIR}/libvelkor1.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME libvelkor1
+        COMPONENT Runtime)
+
+configure_file(${VELKOR_DEB_DIR}/symbols.in ${VELKOR_DEB_BUILD}/symbols @ONLY)
+configure_file(${VELKOR_DEB_DIR}/shlibs.in ${VELKOR_DEB_BUILD}/shlibs @ONLY)
+configure_file(${VELKOR_DEB_DIR}/triggers ${VELKOR_DEB_BUILD}/triggers COPYONLY)
+
+set(CPACK_PACKAGE_NAME velkor)
+set(CPACK_PACKAGE_VENDOR "The velkor authors")
+set(CPACK_PACKAGE_CONTACT "The velkor authors <velkor@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL Runtime Development)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VELKOR_DEB_ARCH})
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MULTIARCH same)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvelkor1)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "bounded in-place string fill - shared library
+velkor_strlset overwrites a NUL-terminated string in place with one fill
+character, never stores more than the caller's buffer has room for,
+always leaves the string terminated, and returns how many bytes it
+stored, the terminator included.
+.
+This package contains the shared library.")
+# Our own shlibs and an ldconfig trigger, where cpack's generated shlibs
+# would bring maintainer scripts that call ldconfig.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${VELKOR_DEB_BUILD}/shlibs ${VELKOR_DEB_BUILD}/symbols ${VELKOR_DEB_BUILD}/triggers)
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libvelkor-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libvelkor1 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "bounded in-place string fill - development files
+velkor_strlset overwrites a NUL-terminated string in place with one fill
+character, never stores more than the caller's buffer has room for,
+always leaves the string terminated, and returns how many bytes it
+stored, the terminator included.
+.
+This package contains the header, the CMake package, the pkg-config
+file and the manual page.")
+
+# The packages as a user receives them: lintian, then a C and a CMake
+# program built against their contents alone; and the source archive, in
+# which the README's commands must work.
+add_test(NAME package
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${PROJECT_SOURCE_DIR}/build ${PROJECT_SOURCE_DIR}
+          ${CMAKE_INSTALL_LIBDIR} ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR})
+set_tests_properties(package PROPERTIES LABELS package TIMEOUT 3000)
+
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME velkor-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build/")
+include(CPack)
+# The package step runs CPackConfig.cmake; the source archive is written
+# by the build.
+add_custom_target(velkor_source_archive ALL
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake
+          -B ${PROJECT_SOURCE_DIR}/build
+  VERBATIM)

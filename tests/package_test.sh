@@ -1,0 +1,61 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Checks what the package workflow wrote under build/: lintian on both
+# Debian packages, their contents, a C program (pkg-config with a sysroot)
+# and a CMake program built against nothing but the unpacked packages, and
+# the source archive, in which the README's two commands must work.
+# usage: package_test.sh OUTPUT_DIR SOURCE_DIR LIBDIR CC GENERATOR
+set -eu
+out=$1 src=$2 libdir=$3 cc=$4 generator=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+step() { echo "== $*"; }
+
+version=$(sed -n 's/^project(velkor VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+runtime=$(ls "$out"/libvelkor1_"$version"_*.deb)
+dev=$(ls "$out"/libvelkor-dev_"$version"_*.deb)
+
+step "lintian"
+lintian --fail-on error,warning --display-level '>=warning' "$runtime" "$dev"
+
+step "contents"
+for deb in "$runtime" "$dev"; do
+    echo "$(basename "$deb"):"
+    dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, "  "); print }'
+done
+files=$(dpkg-deb -c "$runtime" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
+expected="./usr/$libdir/libvelkor.so.1 ./usr/$libdir/libvelkor.so.1.0.0 ./usr/share/doc/libvelkor1/changelog.gz ./usr/share/doc/libvelkor1/copyright ./usr/share/lintian/overrides/libvelkor1 "
+[ "$files" = "$expected" ] || { echo "libvelkor1 holds: $files"; echo "expected: $expected"; exit 1; }
+mkdir "$work/control"
+dpkg-deb -e "$runtime" "$work/control"
+grep -qx ' velkor_strlset@VELKOR_1.0 1.0.0' "$work/control/symbols" || { echo "symbols file lacks velkor_strlset@VELKOR_1.0"; exit 1; }
+grep -q '^libvelkor 1 libvelkor1' "$work/control/shlibs" || { echo "bad shlibs"; exit 1; }
+grep -qx 'activate-noawait ldconfig' "$work/control/triggers" || { echo "no ldconfig trigger"; exit 1; }
+dpkg-deb -f "$dev" Depends | grep -qx "libvelkor1 (= $version)" || { echo "libvelkor-dev does not depend on libvelkor1 (= $version)"; exit 1; }
+
+step "programs built against the unpacked packages"
+root=$work/root
+dpkg -x "$runtime" "$root"
+dpkg -x "$dev" "$root"
+lib=$root/usr/$libdir
+# shellcheck disable=SC2046
+"$cc" -std=c99 -pedantic -Wall -Wextra -Werror "$src/tests/consumer/consumer.c" \
+    $(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_LIBDIR="$lib/pkgconfig" pkg-config --cflags --libs velkor) \
+    -o "$work/pc-consumer"
+LD_LIBRARY_PATH=$lib "$work/pc-consumer"
+cmake -S "$src/tests/consumer" -B "$work/cmake-consumer" -G "$generator" \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$root/usr" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >/dev/null
+cmake --build "$work/cmake-consumer" >/dev/null
+LD_LIBRARY_PATH=$lib "$work/cmake-consumer/consumer"
+
+step "source archive"
+archive=$out/velkor-$version.tar.gz
+top=$(tar -tzf "$archive" | cut -d/ -f1 | sort -u)
+[ "$top" = "velkor-$version" ] || { echo "archive unpacks to: $top"; exit 1; }
+if tar -tzf "$archive" | grep -E "^velkor-$version/(build|\.git)(/|$)"; then
+    echo "archive holds build output or git data"; exit 1
+fi
+tar -xzf "$archive" -C "$work"
+(cd "$work/velkor-$version" && cmake --workflow --preset release && cmake --workflow --preset test) >"$work/archive.log" 2>&1 ||
+    { cat "$work/archive.log"; echo "the README's commands fail in the source archive"; exit 1; }
+echo "package checks passed"
