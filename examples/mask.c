@@ -1,5 +1,6 @@
 /* SPDX-License-Identifier: MIT */
-/* Mask a secret in place, then fill a string that does not fit its room. */
+/* Mask a field for display, then fill a string that does not fit its room.
+ * (Masking is no secure erase: to wipe a secret, use explicit_bzero.) */
 #include <stdio.h>
 #include <string.h>
 
@@ -7,19 +8,19 @@
 
 int main(void)
 {
-    char secret[] = "hunter2";
+    char card[] = "4929 1234";
     char line[] = "0123456789";
     size_t stored;
 
-    printf("secret before: %s\n", secret);
-    stored = velkor_strlset(secret, '*', sizeof secret);
-    printf("secret after:  %s (%zu bytes stored)\n", secret, stored);
+    printf("field before: %s\n", card);
+    stored = velkor_strlset(card, '*', sizeof card);
+    printf("field after:  %s (%zu bytes stored)\n", card, stored);
 
     /* Only 4 bytes of room: three characters and the terminator. */
     stored = velkor_strlset(line, '#', 4);
-    printf("cut to 4:      %s (%zu bytes stored%s)\n", line, stored,
+    printf("cut to 4:     %s (%zu bytes stored%s)\n", line, stored,
            stored == 4 ? ", all the room used" : "");
-    printf("left behind:   %s\n", line + stored);
+    printf("left behind:  %s\n", line + stored);
 
-    return strcmp(secret, "*******") == 0 && strcmp(line, "###") == 0 ? 0 : 1;
+    return strcmp(card, "*********") == 0 && strcmp(line, "###") == 0 ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Installs the built library into a scratch prefix and builds a C99 user's
-# program against it as a user would: through find_package and through
-# pkg-config. Then does the same for a fresh static build and for a build
-# whose library directory is an absolute path, and builds the user's
-# program with the library added through add_subdirectory.
+# program and shared object against it as a user would: through
+# find_package and through pkg-config. Then does the same for a fresh
+# static build, whose users' shared objects must not export velkor_strlset,
+# and for a build whose library directory is an absolute path. Last, adds
+# the library to a user's project through add_subdirectory, which must
+# leave the project's cache and installation alone.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR CMAKE CC GENERATOR
 set -eu
 build=$1 src=$2 libdir=$3 cmake=$4 cc=$5 generator=$6
@@ -21,6 +23,7 @@ consumer() {
         -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" "$@" >/dev/null
     "$cmake" --build "$work/consumer" >/dev/null
     "$work/consumer/consumer"
+    keeps_velkor_to_itself "$work/consumer/libplugin.so"
     rm -rf "$work/consumer"
 
     pc_libdir=$(PKG_CONFIG_PATH="$dir/pkgconfig" pkg-config --variable=libdir velkor)
@@ -30,6 +33,16 @@ consumer() {
         $(PKG_CONFIG_PATH="$dir/pkgconfig" pkg-config --cflags --libs velkor) \
         -Wl,-rpath,"$dir" -o "$work/pc-consumer"
     "$work/pc-consumer"
+    # shellcheck disable=SC2046
+    "$cc" -shared -fPIC -fvisibility=hidden "$src/tests/consumer/plugin.c" \
+        $(PKG_CONFIG_PATH="$dir/pkgconfig" pkg-config --static --cflags --libs velkor) -o "$work/libpc-plugin.so"
+    keeps_velkor_to_itself "$work/libpc-plugin.so"
+}
+
+# A user's shared object exports its own function and no symbol of velkor.
+keeps_velkor_to_itself() {
+    exports=$(nm -D --defined-only "$1" | awk '{print $NF}' | grep -v '^plugin_mask$' || true)
+    [ -z "$exports" ] || { echo "$1 exports: $exports"; exit 1; }
 }
 
 step "install of the tested build"
@@ -48,6 +61,8 @@ step "static build"
 "$cmake" --build "$work/static" >/dev/null
 "$cmake" --install "$work/static" >/dev/null
 [ -e "$work/s/$libdir/libvelkor.a" ] || { echo "static library not installed"; exit 1; }
+static_cflags=$(PKG_CONFIG_PATH="$work/s/$libdir/pkgconfig" pkg-config --static --cflags velkor)
+case "$static_cflags" in *-DVELKOR_STATIC*) ;; *) echo "static velkor.pc lacks -DVELKOR_STATIC: $static_cflags"; exit 1 ;; esac
 consumer "$work/s" "$work/s/$libdir"
 
 step "absolute CMAKE_INSTALL_LIBDIR"
@@ -58,9 +73,33 @@ step "absolute CMAKE_INSTALL_LIBDIR"
 consumer "$work/a" "$work/a/abslib" -Dvelkor_DIR="$work/a/abslib/cmake/velkor"
 
 step "add_subdirectory"
-"$cmake" -S "$src/tests/consumer" -B "$work/sub" -G "$generator" \
-    -DCMAKE_C_COMPILER="$cc" -DVELKOR_SOURCE_DIR="$src" >/dev/null
-"$cmake" --build "$work/sub" >/dev/null
-"$work/sub/consumer"
+# sub DIR [CMAKE_ARGS...]: the user's project, configured twice.
+sub() {
+    dir=$1
+    shift
+    # The user's own settings may be in the cache, and nothing else.
+    allowed='^VELKOR_SOURCE_DIR:|^CMAKE_BUILD_TYPE:STRING=$'
+    for arg in "$@"; do
+        name=${arg#-D}
+        allowed="$allowed|^${name%%=*}:"
+    done
+    for _ in 1 2; do
+        "$cmake" -S "$src/tests/consumer" -B "$dir" -G "$generator" \
+            -DCMAKE_C_COMPILER="$cc" -DVELKOR_SOURCE_DIR="$src" -DCMAKE_INSTALL_PREFIX="$dir/prefix" "$@" >/dev/null
+    done
+    "$cmake" --build "$dir" >/dev/null
+    "$dir/consumer"
+    written=$(grep -E '^(BUILD_SHARED_LIBS|VELKOR_[A-Z_]*|CMAKE_BUILD_TYPE)[:=]' "$dir/CMakeCache.txt" |
+        grep -Ev "$allowed" || true)
+    [ -z "$written" ] || { echo "add_subdirectory(velkor) wrote to the user's cache: $written"; exit 1; }
+    "$cmake" --install "$dir" >/dev/null
+}
+sub "$work/sub"
+[ -e "$work/sub/velkor/lib/libvelkor.a" ] || { echo "add_subdirectory did not build a static library"; exit 1; }
+keeps_velkor_to_itself "$work/sub/libplugin.so"
+[ ! -e "$work/sub/prefix" ] || { echo "add_subdirectory installed: $(find "$work/sub/prefix" -type f)"; exit 1; }
+sub "$work/sub-shared" -DBUILD_SHARED_LIBS=ON -DVELKOR_INSTALL=ON
+[ -e "$work/sub-shared/velkor/lib/libvelkor.so.1" ] || { echo "BUILD_SHARED_LIBS=ON did not build a shared library"; exit 1; }
+[ -e "$work/sub-shared/prefix/include/velkor.h" ] || { echo "VELKOR_INSTALL=ON installed nothing"; exit 1; }
 
 echo "install checks passed"

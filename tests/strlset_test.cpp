@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <array>
 #include <climits>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -165,11 +167,30 @@ TEST(Cxx, ArrayOverloadPassesTheArraySize)
     EXPECT_STREQ(word, "------");
 }
 
+TEST(Cxx, SpanOverloadTakesTheSpansSize)
+{
+    std::array<char, 6> buf = {'a', 'b', 'c', 'd', 'e', 'f'}; // unterminated
+    EXPECT_EQ(velkor::strlset(buf, '#'), 6u);
+    EXPECT_EQ(std::string_view(buf.data(), 6), "#####\0"sv);
+
+    char line[] = "abcdef";
+    EXPECT_EQ(velkor::strlset(std::span<char>(line, 3), 'x'), 3u);
+    EXPECT_EQ(std::string_view(line, 7), "xx\0def\0"sv);
+}
+
+TEST(Cxx, EmptySpanTouchesNothing)
+{
+    char byte = 'q';
+    EXPECT_EQ(velkor::strlset(std::span<char>(&byte, std::size_t{0}), 'x'), 0u);
+    EXPECT_EQ(byte, 'q');
+}
+
 TEST(Cxx, IsNoexcept)
 {
     char s[] = "a";
     static_assert(noexcept(velkor_strlset(s, 'x', 1)));
     static_assert(noexcept(velkor::strlset(s, 'x')));
+    static_assert(noexcept(velkor::strlset(std::span<char>(s), 'x')));
     EXPECT_EQ(velkor::strlset(s, 'x'), 2u);
 }
 

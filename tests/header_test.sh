@@ -1,0 +1,45 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The public header compiles cleanly, pedantic errors on, as every C and
+# C++ standard from C89 and C++98 on, with each compiler given; with the
+# static and the shared library's export macro.
+# usage: header_test.sh INCLUDE_DIR COMPILER...
+set -eu
+include=$1
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cat >"$work/use.c" <<'C'
+#include <velkor.h>
+size_t use(char *s);
+size_t use(char *s) { return velkor_strlset(s, '*', 8); }
+C
+cp "$work/use.c" "$work/use.cpp"
+cat >>"$work/use.cpp" <<'CXX'
+size_t use_array();
+size_t use_array() { char a[4] = "abc"; return velkor::strlset(a, '-'); }
+#if __cplusplus >= 202002L
+#include <array>
+size_t use_span();
+size_t use_span() { std::array<char, 4> a = {'a', 'b', 'c', '\0'}; return velkor::strlset(a, '-'); }
+#endif
+CXX
+status=0
+for compiler in "$@"; do
+    case $compiler in
+    *++*) file=$work/use.cpp standards="c++98 c++11 c++17 c++20 c++2b" ;;
+    *) file=$work/use.c standards="c89 c99 c11 c17 c2x" ;;
+    esac
+    for std in $standards; do
+        for macro in "" -DVELKOR_STATIC; do
+            if "$compiler" -std=$std -pedantic-errors -Wall -Wextra -Werror $macro -I"$include" \
+                -fsyntax-only "$file"; then
+                echo "ok   $compiler -std=$std $macro"
+            else
+                echo "FAIL $compiler -std=$std $macro"
+                status=1
+            fi
+        done
+    done
+done
+exit $status
