@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Checks the built library as a linker and loader see it, with the target's
-# own binutils (GNU or LLVM): for a shared library, its only export and
-# that export's version, its soname, no dependency at all, bind-now; that velkor_strlset refers to no symbol outside its
+# own binutils (GNU or LLVM): for an ELF shared library, its only export
+# and that export's version, its soname, no dependency at all, bind-now;
+# for a DLL, its only export and no runtime DLL of the compiler's; that velkor_strlset refers to no symbol outside its
 # object and contains no call instruction of any CPU the project builds
 # for (compilers turn byte loops into memset calls, and copies into
 # memcpy calls); and that its machine code stays within max_size bytes.
@@ -30,6 +31,14 @@ case "$lib" in
     needed=$("$readelf" -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
     [ -z "$needed" ] || fail "depends on other libraries: $needed"
     "$readelf" -d "$lib" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "not linked with -z now"
+    code_file=$lib
+    ;;
+*.dll)
+    exports=$("$objdump" -p "$lib" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+        sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | tr '\n' ' ')
+    [ "$exports" = "velkor_strlset " ] || fail "the DLL does not export just velkor_strlset: $exports"
+    imports=$("$objdump" -p "$lib" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
+    case "$imports" in *libstdc++* | *libgcc* | *libwinpthread*) fail "needs the compiler's runtime: $imports" ;; esac
     code_file=$lib
     ;;
 *)
@@ -74,9 +83,11 @@ fi
 $found"
 
 size_hex=$("$nm" -S "$code_file" | awk '$NF == "velkor_strlset" && NF == 4 { print $2; exit }')
+# COFF records no symbol sizes; the object's code is velkor_strlset alone.
+[ -n "$size_hex" ] || size_hex=$("$objdump" -h "$obj" | awk '$2 == ".text" { print $3; exit }')
 size=$(printf '%d' "0x${size_hex:-0}")
 [ "$size" -gt 0 ] || fail "no size recorded for velkor_strlset"
 [ "$size" -le "$max_size" ] || fail "velkor_strlset is $size bytes, more than $max_size"
 
-[ $status = 0 ] && echo "library checks passed ($format): exports only velkor_strlset@@VELKOR_1.0, calls nothing${allowed:+ but $allowed}, $size bytes (at most $max_size)"
+[ $status = 0 ] && echo "library checks passed ($format): velkor_strlset is the only export, calls nothing${allowed:+ but $allowed}, $size bytes (at most $max_size)"
 exit $status

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <vector>
@@ -19,14 +23,32 @@ class GuardPage : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#if defined(_WIN32)
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+        void *p = VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        ASSERT_NE(p, nullptr);
+        base_ = static_cast<unsigned char *>(p);
+        DWORD old_protection;
+        ASSERT_TRUE(VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old_protection));
+#else
         page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         void *p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                        -1, 0);
         ASSERT_NE(p, MAP_FAILED);
         base_ = static_cast<unsigned char *>(p);
         ASSERT_EQ(mprotect(base_ + page_, page_, PROT_NONE), 0);
+#endif
     }
-    void TearDown() override { munmap(base_, 2 * page_); }
+    void TearDown() override
+    {
+#if defined(_WIN32)
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, 2 * page_);
+#endif
+    }
 
     // A buffer of `bytes` bytes whose last byte is the last accessible one.
     unsigned char *ending_at_guard(std::size_t bytes) { return base_ + page_ - bytes; }
