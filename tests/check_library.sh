@@ -29,6 +29,8 @@ case "$lib" in
     soname=$("$readelf" -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
     [ "$soname" = "libvelkor.so.1" ] || fail "soname is '$soname'"
     needed=$("$readelf" -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    # A Debug build's assertion comes from the C library.
+    [ -z "$allowed" ] || needed=$(printf '%s' "$needed" | sed 's/libc\.so\.[0-9]* //')
     [ -z "$needed" ] || fail "depends on other libraries: $needed"
     "$readelf" -d "$lib" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "not linked with -z now"
     code_file=$lib
