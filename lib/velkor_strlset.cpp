@@ -27,9 +27,10 @@ typedef __UINT16_TYPE__ __attribute__((__may_alias__)) aliasing_u16;
 constexpr size_t kWord = sizeof(word);
 constexpr size_t kWordsPerBlock = 4;
 
-// The plain pass, unrolled over the first kWord characters, so that short
-// strings pay for nothing more. Returns true when the string or the room
-// ends within them, with s at the terminator's place.
+// The plain pass, unrolled over kWord characters: it takes the first ones,
+// so that short strings pay for nothing more, and the last ones before the
+// bound. Returns true when the string or the room ends within them, with s
+// at the terminator's place.
 template <size_t i = 0>
 [[gnu::always_inline]] inline bool fill_head(char *&s, size_t &room, char fill) noexcept
 {
@@ -103,7 +104,7 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
     size_t room = size;
     char *s = str;
     for (;;) {
-        // Short strings and the last characters before the bound end here.
+        // Short strings, and every string that reaches its bound, end here.
         if (fill_head(s, room, fill))
             goto terminate;
         while (reinterpret_cast<word>(s) % kWord != 0) {
