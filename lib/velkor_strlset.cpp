@@ -170,12 +170,16 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
     assert(str != nullptr);
 #endif
     const char fill = static_cast<char>(ch);
-    size_t len = 0;
+    char *s = str;
     // size counts down, so a size of 0 cannot wrap into an unbounded fill.
-    for (; str[len] != '\0' && size > 1; --size)
-        str[len++] = fill;
-    str[len] = '\0';
-    return len + 1;
+    // Rotated, the loop ends each round with just its two tests.
+    if (size > 1 && *s != '\0') {
+        do
+            *s++ = fill;
+        while (--size > 1 && *s != '\0');
+    }
+    *s = '\0';
+    return static_cast<size_t>(s - str) + 1;
 }
 
 #endif

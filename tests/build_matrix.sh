@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Builds the library and its suite with gcc and clang in every build type a
-# user or a distribution may choose, runs the suite in each and prints the
-# size of velkor_strlset per build. Fails if any suite fails.
+# user or a distribution may choose, runs the suite in each (but for the
+# install check, which is about packaging, not the build type) and prints
+# the size of velkor_strlset per build. Fails if any suite fails.
 # usage: tests/build_matrix.sh [BUILD_ROOT]   (default build/matrix)
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +38,7 @@ for compiler in gcc clang; do
         if CC=$cc CXX=$cxx CFLAGS=$cflags CXXFLAGS=$cxxflags LDFLAGS=$ldflags \
             cmake -S "$src" -B "$dir" -G Ninja $type_arg -DVELKOR_BUILD_TESTS=ON >/dev/null &&
             cmake --build "$dir" -j "$jobs" >/dev/null &&
-            ctest --test-dir "$dir" -j "$jobs" --output-on-failure >"$dir/ctest.log" 2>&1; then
+            ctest --test-dir "$dir" -j "$jobs" -E '^install$' --output-on-failure >"$dir/ctest.log" 2>&1; then
             result=passed
         else
             result=FAILED
