@@ -18,8 +18,9 @@ fail() { echo "FAIL: $*"; status=1; }
 case "$lib" in
 *.so | *.so.*)
     # Defined dynamic symbols: velkor_strlset at its version, and the
-    # version node's own absolute symbol, which the linker adds.
-    exports=$("$readelf" --dyn-syms -W "$lib" | awk 'NF >= 8 && $7 != "UND" && $1 ~ /^[0-9]+:$/ {
+    # version node's own absolute symbol, which the linker adds (as some
+    # targets' linkers add section symbols, which name no code).
+    exports=$("$readelf" --dyn-syms -W "$lib" | awk 'NF >= 8 && $7 != "UND" && $4 != "SECTION" && $1 ~ /^[0-9]+:$/ {
         name = $8; base = name; sub(/@.*/, "", base)
         if (name == "velkor_strlset@@VELKOR_1.0") { print "velkor_strlset@@VELKOR_1.0"; next }
         if ($7 == "ABS" && base == "VELKOR_1.0") next
