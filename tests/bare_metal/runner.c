@@ -2,10 +2,10 @@
 /* The suite for bare-metal Cortex-M, where GoogleTest cannot run: boots on
  * qemu-system-arm, checks the documented cases and a sweep over offsets,
  * lengths, sizes and fills against a model of the contract, and reports
- * over semihosting. Where the CPU has an MPU (Cortex-M4), the bytes after
- * the last one a call may touch are made inaccessible, and unaligned
- * accesses trap: any read past the terminator or unaligned word store
- * faults, and a fault fails the run. */
+ * over semihosting. The strings end at most at the last byte of RAM, so a
+ * read past them faults; where the CPU has an MPU (Cortex-M4), the bytes
+ * after that are made inaccessible as well, and unaligned accesses trap.
+ * A fault fails the run. */
 #include <stddef.h>
 #include <stdint.h>
 
@@ -45,12 +45,10 @@ static void __attribute__((noreturn)) finish(int passed)
         ;
 }
 
-/* The test memory: strings end at most at the last byte of `arena`;
- * `guard` right after it is made inaccessible where there is an MPU. */
+/* The test memory, the last ARENA bytes of RAM (the linker script puts
+ * it there): strings end at most at its last byte. */
 #define ARENA 256
-#define GUARD 32
-static unsigned char memory[ARENA + GUARD] __attribute__((aligned(ARENA)));
-static unsigned char *const arena = memory;
+static unsigned char arena[ARENA] __attribute__((section(".arena"), aligned(ARENA)));
 static unsigned char expected[ARENA];
 static unsigned failures;
 
@@ -172,7 +170,7 @@ static int protect_guard(void)
     if ((REG(0xE000ED90) >> 8 & 0xff) == 0) /* MPU_TYPE.DREGION */
         return 0;
     REG(0xE000ED98) = 0;                                 /* MPU_RNR: region 0 */
-    REG(0xE000ED9C) = (uint32_t)(uintptr_t)(memory + ARENA); /* MPU_RBAR */
+    REG(0xE000ED9C) = (uint32_t)(uintptr_t)(arena + ARENA); /* MPU_RBAR */
     /* MPU_RASR: no access, never execute, 32 bytes (SIZE 4), enabled. */
     REG(0xE000EDA0) = 1u << 28 | 0u << 24 | 4u << 1 | 1u;
     REG(0xE000ED94) = 1u << 2 | 1u; /* MPU_CTRL: default map behind, on */
@@ -187,9 +185,9 @@ static int protect_guard(void)
 int main(void)
 {
     if (protect_guard())
-        print("MPU guard after the arena, unaligned accesses trap\n");
+        print("the arena ends RAM, an MPU guard follows it, unaligned accesses trap\n");
     else
-        print("no MPU: results and bytes checked, reads past the end cannot be seen\n");
+        print("the arena ends RAM (no MPU)\n");
     documented_cases();
     sweep();
     at_the_guard();

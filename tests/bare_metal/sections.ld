@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* The runner's layout: vectors and code in FLASH, data copied to RAM at
-   reset, the stack at the top of RAM. */
+   reset, the test arena in the last 256 bytes of RAM (so that nothing
+   after it is memory), the stack just below the arena. */
 ENTRY(reset_handler)
 SECTIONS
 {
@@ -24,5 +25,6 @@ SECTIONS
         . = ALIGN(4);
         __bss_end = .;
     } > RAM
-    __stack_top = ORIGIN(RAM) + LENGTH(RAM);
+    .arena ORIGIN(RAM) + LENGTH(RAM) - 256 (NOLOAD) : { KEEP(*(.arena)) } > RAM
+    __stack_top = ADDR(.arena);
 }
