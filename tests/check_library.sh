@@ -80,7 +80,10 @@ case "$format" in
 esac
 found=$(printf '%s\n' "$code" | grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$)" || true)
 if [ -n "$allowed" ]; then
-    found=$(printf '%s\n' "$found" | grep -Ev "$allowed" || true)
+    # The object names no other code but the allowed symbols (checked
+    # above), so every call through the PLT reaches one of them; LLVM's
+    # objdump does not name PLT entries.
+    found=$(printf '%s\n' "$found" | grep -Ev "$allowed|@plt>|<\.plt\+" || true)
 fi
 [ -z "$found" ] || fail "velkor_strlset calls out:
 $found"
