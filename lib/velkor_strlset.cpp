@@ -96,9 +96,6 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
     assert(str != nullptr);
 #endif
     const char fill = static_cast<char>(ch);
-    // Every byte of the pattern is the fill, so byte order does not matter;
-    // ~0 / 0xff is 0x01 repeated across a word of any width.
-    const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(fill);
     // room counts down from size; comparing a count with size - 1 instead
     // would wrap when size is 0. Sizes 0 and 1 both leave no room.
     size_t room = size;
@@ -115,6 +112,9 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
         }
         if (room <= kWord)
             continue;
+        // Every byte of the pattern is the fill, so byte order does not
+        // matter; ~0 / 0xff is 0x01 repeated across a word of any width.
+        const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(fill);
         // The whole words that fit before the terminator's place, taken in
         // rounds of kWordsPerBlock with no bound check but the round count.
         // The first round is entered at a computed point, so it takes just
@@ -154,9 +154,11 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
         // Fewer than kWord characters are left before the bound.
         s = top;
         room -= words * kWord;
+        continue;
+    partial_word:
+        fill_word_prefix(s, pattern);
+        break;
     }
-partial_word:
-    fill_word_prefix(s, pattern);
 terminate:
     *s = '\0';
     return static_cast<size_t>(s - str) + 1;
