@@ -10,7 +10,12 @@ execute_process(COMMAND ${DPKG_ARCHITECTURE} -qDEB_HOST_ARCH
 # the -dev package, the man page, compressed as Debian wants them.
 set(VELKOR_DEB_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
 set(VELKOR_DEB_BUILD ${PROJECT_BINARY_DIR}/debian)
-configure_file(${VELKOR_DEB_DIR}/changelog.in ${VELKOR_DEB_BUILD}/changelog @ONLY)
+# The template's first line is its licence comment; a Debian changelog
+# must begin with its entry.
+file(READ ${VELKOR_DEB_DIR}/changelog.in velkor_changelog)
+string(REGEX REPLACE "^#[^\n]*\n" "" velkor_changelog "${velkor_changelog}")
+file(CONFIGURE OUTPUT ${VELKOR_DEB_BUILD}/changelog CONTENT "${velkor_changelog}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELKOR_DEB_DIR}/changelog.in)
 set(velkor_compressed "")
 foreach(plain IN ITEMS ${VELKOR_DEB_BUILD}/changelog ${PROJECT_SOURCE_DIR}/man/velkor_strlset.3)
   get_filename_component(name ${plain} NAME)
@@ -40,7 +45,9 @@ configure_file(${VELKOR_DEB_DIR}/triggers ${VELKOR_DEB_BUILD}/triggers COPYONLY)
 set(CPACK_PACKAGE_NAME velkor)
 set(CPACK_PACKAGE_VENDOR "The velkor authors")
 set(CPACK_PACKAGE_CONTACT "The velkor authors <velkor@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# cpack puts a summary that is not its default before each package's
+# description; each package here brings its own synopsis line.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
@@ -56,12 +63,13 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvelkor1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "bounded in-place string fill - shared library
-velkor_strlset overwrites a NUL-terminated string in place with one fill
+set(velkor_deb_about "velkor_strlset overwrites a NUL-terminated string in place with one fill
 character, never stores more than the caller's buffer has room for,
 always leaves the string terminated, and returns how many bytes it
 stored, the terminator included.
-.
+.")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "bounded in-place string fill - shared library
+${velkor_deb_about}
 This package contains the shared library.")
 # Our own shlibs and an ldconfig trigger, where cpack's generated shlibs
 # would bring maintainer scripts that call ldconfig.
@@ -72,11 +80,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libvelkor-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libvelkor1 (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "bounded in-place string fill - development files
-velkor_strlset overwrites a NUL-terminated string in place with one fill
-character, never stores more than the caller's buffer has room for,
-always leaves the string terminated, and returns how many bytes it
-stored, the terminator included.
-.
+${velkor_deb_about}
 This package contains the header, the CMake package, the pkg-config
 file and the manual page.")
 

@@ -20,11 +20,9 @@ case "$lib" in
     # Defined dynamic symbols: velkor_strlset at its version, and the
     # version node's own absolute symbol, which the linker adds (as some
     # targets' linkers add section symbols, which name no code).
-    exports=$("$readelf" --dyn-syms -W "$lib" | awk 'NF >= 8 && $7 != "UND" && $4 != "SECTION" && $1 ~ /^[0-9]+:$/ {
-        name = $8; base = name; sub(/@.*/, "", base)
-        if (name == "velkor_strlset@@VELKOR_1.0") { print "velkor_strlset@@VELKOR_1.0"; next }
-        if ($7 == "ABS" && base == "VELKOR_1.0") next
-        print name }' | sort -u | tr '\n' ' ')
+    exports=$("$readelf" --dyn-syms -W "$lib" |
+        awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ && $7 != "UND" && $4 != "SECTION" &&
+             !($7 == "ABS" && $8 ~ /^VELKOR_1\.0(@|$)/) { print $8 }' | sort -u | tr '\n' ' ')
     [ "$exports" = "velkor_strlset@@VELKOR_1.0 " ] ||
         fail "exports are not just velkor_strlset@@VELKOR_1.0: $exports"
     soname=$("$readelf" -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
