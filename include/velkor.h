@@ -4,6 +4,12 @@
 
 #include <stddef.h>
 
+/* The version of this header; the build takes the project's from here. */
+#define VELKOR_VERSION_MAJOR 1
+#define VELKOR_VERSION_MINOR 0
+#define VELKOR_VERSION_PATCH 0
+#define VELKOR_VERSION "1.0.0"
+
 /*
  * VELKOR_EXPORT marks the library's API. Users of the static library get
  * VELKOR_STATIC from the CMake target and from velkor.pc, so that the
@@ -30,6 +36,17 @@
 #define VELKOR_NOEXCEPT
 #endif
 
+/*
+ * A literal null str draws -Wnonnull from gcc and clang. The library's own
+ * build leaves the attribute out, so that no check of str inside it can be
+ * folded away on the strength of that promise.
+ */
+#if defined(__GNUC__) && !defined(VELKOR_BUILDING)
+#define VELKOR_NONNULL __attribute__((__nonnull__(1)))
+#else
+#define VELKOR_NONNULL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -53,7 +70,7 @@ extern "C" {
  * Keeps no state: calls on different strings may run in several threads
  * at once; no other thread may touch the string during a call.
  */
-VELKOR_EXPORT size_t velkor_strlset(char *str, int ch, size_t size) VELKOR_NOEXCEPT;
+VELKOR_EXPORT VELKOR_NONNULL size_t velkor_strlset(char *str, int ch, size_t size) VELKOR_NOEXCEPT;
 
 #ifdef __cplusplus
 }

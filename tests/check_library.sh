@@ -3,7 +3,8 @@
 # Checks the built library as a linker and loader see it, with the target's
 # own binutils (GNU or LLVM): for an ELF shared library, its only export
 # and that export's version, its soname, no dependency at all, bind-now;
-# for a DLL, its only export and no runtime DLL of the compiler's; that velkor_strlset refers to no symbol outside its
+# for a DLL, its only export and no runtime DLL of the compiler's; its
+# control-flow protection marks on x86-64 and aarch64; that velkor_strlset refers to no symbol outside its
 # object and contains no call instruction of any CPU the project builds
 # for (compilers turn byte loops into memset calls, and copies into
 # memcpy calls); and that its machine code stays within max_size bytes.
@@ -64,6 +65,19 @@ format=$(printf '%s\n' "$dump" | sed -n 's/.*file format \(.*\)/\1/p' | head -n 
 code=$(printf '%s\n' "$dump" | awk '/<velkor_strlset>:$/ { p = 1; next } p && /^$/ { exit } p')
 [ -n "$code" ] || fail "no machine code found for velkor_strlset in $code_file"
 
+# A process keeps its shadow stack and indirect-branch tracking (x86-64)
+# or branch target identification (aarch64) only if every object it loads
+# is marked for them.
+case "$lib:$format" in
+*.so*:*x86-64*) marks='x86 feature: IBT, SHSTK' ;;
+*.so*:*aarch64*) marks='AArch64 feature: BTI, PAC' ;;
+*) marks='' ;;
+esac
+if [ -n "$marks" ]; then
+    "$readelf" -n "$lib" | grep -q "$marks" ||
+        fail "the library is not marked '$marks': $("$readelf" -n "$lib" | grep -i feature || echo no property note)"
+fi
+
 # Each CPU's call instructions (a return through a link register is not one:
 # PowerPC's blr, MIPS's jr ra and RISC-V's ret are left out).
 case "$format" in
@@ -93,5 +107,5 @@ size=$(printf '%d' "0x${size_hex:-0}")
 [ "$size" -gt 0 ] || fail "no size recorded for velkor_strlset"
 [ "$size" -le "$max_size" ] || fail "velkor_strlset is $size bytes, more than $max_size"
 
-[ $status = 0 ] && echo "library checks passed ($format): velkor_strlset is the only export, calls nothing${allowed:+ but $allowed}, $size bytes (at most $max_size)"
+[ $status = 0 ] && echo "library checks passed ($format): velkor_strlset is the only export${marks:+, marked $marks}, calls nothing${allowed:+ but $allowed}, $size bytes (at most $max_size)"
 exit $status

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The public header compiles cleanly, pedantic errors on, as every C and
 # C++ standard from C89 and C++98 on, with each compiler given; with the
-# static and the shared library's export macro.
+# static and the shared library's export macro; and a null str warns.
 # usage: header_test.sh INCLUDE_DIR COMPILER...
 set -eu
 include=$1
@@ -24,6 +24,11 @@ size_t use_span();
 size_t use_span() { std::array<char, 4> a = {'a', 'b', 'c', '\0'}; return velkor::strlset(a, '-'); }
 #endif
 CXX
+cat >"$work/null.c" <<'C'
+#include <velkor.h>
+size_t use_null(void);
+size_t use_null(void) { return velkor_strlset(NULL, '*', 8); }
+C
 status=0
 for compiler in "$@"; do
     case $compiler in
@@ -41,5 +46,13 @@ for compiler in "$@"; do
             fi
         done
     done
+    # A literal null str must draw a warning.
+    case $compiler in *++*) null=$work/null.cpp; cp "$work/null.c" "$null" ;; *) null=$work/null.c ;; esac
+    if "$compiler" -Wall -I"$include" -fsyntax-only "$null" 2>&1 | grep -q 'Wnonnull'; then
+        echo "ok   $compiler warns of a null str"
+    else
+        echo "FAIL $compiler: no -Wnonnull warning for a null str"
+        status=1
+    fi
 done
 exit $status

@@ -198,7 +198,9 @@ TEST(Cxx, IsNoexcept)
 // Only a Debug build of the library checks its argument.
 TEST(DebugBuildDeathTest, NullStringAsserts)
 {
-    EXPECT_DEATH(velkor_strlset(nullptr, 'x', 1), "str != nullptr");
+    // Through a volatile, so that the header's nonnull draws no warning.
+    char *volatile none = nullptr;
+    EXPECT_DEATH(velkor_strlset(none, 'x', 1), "str != nullptr");
 }
 #endif
 

@@ -1,0 +1,29 @@
+# SPDX-License-Identifier: MIT
+# How the checks deal with what a machine lacks. A check that cannot run is
+# never dropped: it is registered all the same, ctest reports it as skipped,
+# and its output (ctest -V, or Testing/Temporary/LastTest.log) says why.
+# With VELKOR_REQUIRE_CHECKS (as in CI) a missing tool stops configure
+# instead, naming the Debian package that brings it.
+
+# velkor_skip_test(NAME REASON)
+function(velkor_skip_test name reason)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: " LABELS skipped)
+  message(STATUS "velkor: check ${name} skipped: ${reason}")
+endfunction()
+
+# velkor_find_tool(VAR PROGRAM PACKAGE [CHECK...]): finds PROGRAM into VAR;
+# when it is missing, the CHECKs that need it are skipped.
+function(velkor_find_tool var program package)
+  find_program(${var} ${program})
+  if(${var})
+    return()
+  endif()
+  set(reason "${program} not found; install Debian's ${package}")
+  if(VELKOR_REQUIRE_CHECKS)
+    message(FATAL_ERROR "velkor: ${reason}")
+  endif()
+  foreach(check IN LISTS ARGN)
+    velkor_skip_test(${check} "${reason}")
+  endforeach()
+endfunction()
