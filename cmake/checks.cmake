@@ -5,10 +5,15 @@
 # With VELKOR_REQUIRE_CHECKS (as in CI) a missing tool stops configure
 # instead, naming the Debian package that brings it.
 
-# velkor_skip_test(NAME REASON)
+# velkor_skip_test(NAME REASON [LABEL]): the label, "skipped" unless given,
+# appears in ctest's label summary at the end of the run.
 function(velkor_skip_test name reason)
+  set(label skipped)
+  if(ARGC GREATER 2)
+    set(label ${ARGV2})
+  endif()
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
-  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: " LABELS skipped)
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: " LABELS ${label})
   message(STATUS "velkor: check ${name} skipped: ${reason}")
 endfunction()
 
@@ -24,6 +29,6 @@ function(velkor_find_tool var program package)
     message(FATAL_ERROR "velkor: ${reason}")
   endif()
   foreach(check IN LISTS ARGN)
-    velkor_skip_test(${check} "${reason}")
+    velkor_skip_test(${check} "${reason}" skipped-needs-${package})
   endforeach()
 endfunction()
