@@ -94,8 +94,8 @@ found=$(printf '%s\n' "$code" | grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$
 if [ -n "$allowed" ]; then
     # The object names no other code but the allowed symbols (checked
     # above), so every call through the PLT reaches one of them; LLVM's
-    # objdump does not name PLT entries.
-    found=$(printf '%s\n' "$found" | grep -Ev "$allowed|@plt>|<\.plt\+" || true)
+    # objdump does not name PLT entries (.plt.sec with IBT).
+    found=$(printf '%s\n' "$found" | grep -Ev "$allowed|@plt>|<\.plt(\.sec)?[+>]" || true)
 fi
 [ -z "$found" ] || fail "velkor_strlset calls out:
 $found"
