@@ -3,6 +3,8 @@
 // The input chooses the string's bytes (NULs included), where it sits
 // against a protected page, the size (near 0, near the length, or huge)
 // and the fill (the whole int range); result and whole page are compared.
+// The call is repeated on a heap copy placed 0 to 2 words past a word
+// boundary, as the input chooses, with every byte but str[0..len] poisoned.
 #include <velkor.h>
 
 #include <sys/mman.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../tests/fence.h"
 #include "../tests/model.h"
 
 namespace {
@@ -95,12 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t byte
         std::abort();
     }
 
-    // Again on a heap block of exactly the want bytes the call may touch:
-    // AddressSanitizer then sees an over-read that stays inside a page.
-    auto *block = static_cast<unsigned char *>(std::malloc(want));
-    std::memcpy(block, touched.data(), want);
-    if (velkor_strlset(reinterpret_cast<char *>(block), ch, size) != want ||
-        std::memcmp(block, expected.data() + origin, want) != 0)
+    // Again on a heap copy whose offset from a word boundary the input
+    // chooses (through the length and gap that placed the page copy), with
+    // poison before str and after str[len]: AddressSanitizer then sees a
+    // stray read that stays inside a word.
+    constexpr std::size_t kWord = sizeof(void *);
+    const std::size_t lead = origin % (2 * kWord + 1);
+    const std::size_t block_bytes = lead + want + 2 * kWord;
+    auto *block = static_cast<unsigned char *>(std::malloc(block_bytes));
+    std::vector<unsigned char> initial(block_bytes, 0x5a);
+    std::memcpy(initial.data() + lead, touched.data(), want);
+    std::size_t heap_got = 0;
+    fence::call_fenced(block, initial.data(), block_bytes, lead, want - 1, {n, size, ch}, [&] {
+        heap_got = velkor_strlset(reinterpret_cast<char *>(block + lead), ch, size);
+    });
+    if (heap_got != want || std::memcmp(block + lead, expected.data() + origin, want) != 0)
         std::abort();
     std::free(block);
     return 0;

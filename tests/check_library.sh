@@ -9,6 +9,8 @@
 # for (compilers turn byte loops into memset calls, and copies into
 # memcpy calls); and that its machine code stays within max_size bytes.
 # usage: check_library.sh LIBRARY OBJECT NM OBJDUMP READELF MAX_SIZE [ALLOWED]
+#   LIBRARY: the shared library, DLL or static archive, or a program that
+#   links the static library.
 #   ALLOWED: an extended regex of undefined symbols the object may name
 #   (a Debug build's assertion).
 set -eu
@@ -43,8 +45,13 @@ case "$lib" in
     case "$imports" in *libstdc++* | *libgcc* | *libwinpthread*) fail "needs the compiler's runtime: $imports" ;; esac
     code_file=$lib
     ;;
-*)
+*.a)
     code_file=$obj
+    ;;
+*)
+    # A program linking the static library: with link-time optimisation
+    # its objects hold no machine code, and the program does.
+    code_file=$lib
     ;;
 esac
 

@@ -7,9 +7,11 @@
 # and for a build whose library directory is an absolute path. Last, adds
 # the library to a user's project through add_subdirectory, which must
 # leave the project's cache and installation alone.
-# usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR CMAKE CC GENERATOR
+# Everything is built with the tested build's compilers and flags, so that
+# a 32-bit build is installed for, and used by, 32-bit programs.
+# usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR CMAKE CC GENERATOR CXX CFLAGS CXXFLAGS
 set -eu
-build=$1 src=$2 libdir=$3 cmake=$4 cc=$5 generator=$6
+build=$1 src=$2 libdir=$3 cmake=$4 cc=$5 generator=$6 cxx=$7 cflags=$8 cxxflags=$9
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 step() { echo "== $*"; }
@@ -20,7 +22,7 @@ consumer() {
     prefix=$1 dir=$2
     shift 2
     "$cmake" -S "$src/tests/consumer" -B "$work/consumer" -G "$generator" \
-        -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" "$@" >/dev/null
+        -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_PREFIX_PATH="$prefix" "$@" >/dev/null
     "$cmake" --build "$work/consumer" >/dev/null
     "$work/consumer/consumer"
     keeps_velkor_to_itself "$work/consumer/libplugin.so"
@@ -29,12 +31,14 @@ consumer() {
     pc_libdir=$(PKG_CONFIG_PATH="$dir/pkgconfig" pkg-config --variable=libdir velkor)
     [ "$pc_libdir" = "$dir" ] || { echo "velkor.pc libdir is '$pc_libdir', not '$dir'"; exit 1; }
     # shellcheck disable=SC2046
-    "$cc" -std=c99 -pedantic -Wall -Wextra -Werror "$src/tests/consumer/consumer.c" \
+    # shellcheck disable=SC2086
+    "$cc" $cflags -std=c99 -pedantic -Wall -Wextra -Werror "$src/tests/consumer/consumer.c" \
         $(PKG_CONFIG_PATH="$dir/pkgconfig" pkg-config --cflags --libs velkor) \
         -Wl,-rpath,"$dir" -o "$work/pc-consumer"
     "$work/pc-consumer"
     # shellcheck disable=SC2046
-    "$cc" -shared -fPIC -fvisibility=hidden "$src/tests/consumer/plugin.c" \
+    # shellcheck disable=SC2086
+    "$cc" $cflags -shared -fPIC -fvisibility=hidden "$src/tests/consumer/plugin.c" \
         $(PKG_CONFIG_PATH="$dir/pkgconfig" pkg-config --static --cflags --libs velkor) -o "$work/libpc-plugin.so"
     keeps_velkor_to_itself "$work/libpc-plugin.so"
 }
@@ -56,7 +60,8 @@ done
 consumer "$work/p" "$work/p/$libdir"
 
 step "static build"
-"$cmake" -S "$src" -B "$work/static" -G "$generator" -DBUILD_SHARED_LIBS=OFF \
+"$cmake" -S "$src" -B "$work/static" -G "$generator" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_SHARED_LIBS=OFF \
     -DVELKOR_BUILD_EXAMPLES=OFF -DCMAKE_INSTALL_PREFIX="$work/s" >/dev/null
 "$cmake" --build "$work/static" >/dev/null
 "$cmake" --install "$work/static" >/dev/null
@@ -66,7 +71,8 @@ case "$static_cflags" in *-DVELKOR_STATIC*) ;; *) echo "static velkor.pc lacks -
 consumer "$work/s" "$work/s/$libdir"
 
 step "absolute CMAKE_INSTALL_LIBDIR"
-"$cmake" -S "$src" -B "$work/abs" -G "$generator" -DVELKOR_BUILD_EXAMPLES=OFF \
+"$cmake" -S "$src" -B "$work/abs" -G "$generator" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DVELKOR_BUILD_EXAMPLES=OFF \
     -DCMAKE_INSTALL_PREFIX="$work/a" -DCMAKE_INSTALL_LIBDIR="$work/a/abslib" >/dev/null
 "$cmake" --build "$work/abs" >/dev/null
 "$cmake" --install "$work/abs" >/dev/null
@@ -85,7 +91,8 @@ sub() {
     done
     for _ in 1 2; do
         "$cmake" -S "$src/tests/consumer" -B "$dir" -G "$generator" \
-            -DCMAKE_C_COMPILER="$cc" -DVELKOR_SOURCE_DIR="$src" -DCMAKE_INSTALL_PREFIX="$dir/prefix" "$@" >/dev/null
+            -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_FLAGS="$cflags" \
+            -DCMAKE_CXX_FLAGS="$cxxflags" -DVELKOR_SOURCE_DIR="$src" -DCMAKE_INSTALL_PREFIX="$dir/prefix" "$@" >/dev/null
     done
     "$cmake" --build "$dir" >/dev/null
     "$dir/consumer"

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Applies each patch in tests/mutants to a copy of the sources, builds it
 # optimised and unoptimised (the two forms of the function), and runs the
-# suite on both. A mutant must make some check fail; the script fails if
+# suite on both, and the AddressSanitizer checks on an optimised clang
+# build. A mutant must make some check fail; the script prints the checks
+# that caught it, with the first message that names a byte, and fails if
 # any mutant survives or does not build.
 # usage: tests/mutants.sh [PATCH...]
 set -eu
@@ -14,19 +16,45 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 mkdir "$work/src"
 (cd "$src" && tar --exclude=./build --exclude=./.git -cf - .) | (cd "$work/src" && tar -xf -)
-for config in RelWithDebInfo Debug; do
-    cmake -S "$work/src" -B "$work/$config" -G Ninja -DCMAKE_BUILD_TYPE=$config \
+configs="RelWithDebInfo Debug asan"
+configure() {
+    case $1 in
+    asan) set -- "$1" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_SANITIZE=address ;;
+    *) set -- "$1" -DCMAKE_BUILD_TYPE="$1" ;;
+    esac
+    dir=$1
+    shift
+    cmake -S "$work/src" -B "$work/$dir" -G Ninja "$@" \
         -DVELKOR_BUILD_TESTS=ON -DVELKOR_BUILD_EXAMPLES=OFF >/dev/null
-    cmake --build "$work/$config" -j "$jobs" >/dev/null
+}
+for config in $configs; do
+    configure $config
 done
 
-# run_suite CONFIG: prints the names of the tests that failed.
-run_suite() {
-    ctest --test-dir "$work/$1" -j "$jobs" -E '^install$' --timeout 300 2>&1 |
-        sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).* (.*)$/\1/p' | sed "s/^/$1 /"
+# build CONFIG: the asan build needs only the programs it runs.
+build() {
+    case $1 in
+    asan) cmake --build "$work/$1" -j "$jobs" --target exact_heap fenced_sweep ;;
+    *) cmake --build "$work/$1" -j "$jobs" ;;
+    esac
 }
 
-for config in RelWithDebInfo Debug; do
+# run_suite CONFIG: prints the names of the tests that failed; the log
+# keeps their output.
+run_suite() {
+    case $1 in
+    asan) set -- "$1" -R '^asan_' ;;
+    *) set -- "$1" -E '^install$' ;;
+    esac
+    ctest --test-dir "$work/$1" -j "$jobs" "$2" "$3" --timeout 300 --output-on-failure \
+        >"$work/$1.log" 2>&1 || true
+    awk -v config="$1" '/The following tests FAILED:/ { failed = 1; next }
+        failed && /^[[:space:]]*[0-9]+ - / { print config, $3 }' "$work/$1.log"
+}
+
+for config in $configs; do
+    build $config >/dev/null
     failed=$(run_suite $config)
     [ -z "$failed" ] || { echo "the unmutated suite fails: $failed"; exit 1; }
 done
@@ -35,18 +63,22 @@ status=0
 for patch in "$@"; do
     name=$(basename "$patch" .patch)
     patch -s -d "$work/src" -p1 <"$patch"
-    caught=""
-    for config in RelWithDebInfo Debug; do
-        if ! cmake --build "$work/$config" -j "$jobs" >"$work/build.log" 2>&1; then
+    caught="" evidence=""
+    for config in $configs; do
+        if ! build $config >"$work/build.log" 2>&1; then
             cat "$work/build.log"
             echo "ERROR: mutant $name does not build"
             exit 1
         fi
-        caught="$caught$(run_suite $config | tr '\n' ' ')"
+        failed=$(run_suite $config | tr '\n' ' ')
+        caught="$caught$failed"
+        [ -z "$failed" ] || [ -n "$evidence" ] ||
+            evidence=$(grep -m 1 -E '^(stray |touched |first difference|FAIL)' "$work/$config.log" || true)
     done
     patch -s -R -d "$work/src" -p1 <"$patch"
     if [ -n "$caught" ]; then
         echo "killed   $name: $caught"
+        [ -z "$evidence" ] || echo "         $evidence"
     else
         echo "SURVIVED $name: $(sed -n 's/^Mutant: //p' "$patch")"
         status=1

@@ -40,6 +40,10 @@ void call_on_painted_stack()
 
 TEST(Stack, UsesAtMostOneKiBBelowItsCaller)
 {
+#if defined(VELKOR_SANITIZERS)
+    GTEST_SKIP() << "built with -fsanitize=" VELKOR_SANITIZERS ": the library's frames and the "
+                    "stack switch are the sanitizer's, not the shipped ones";
+#endif
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     void *mapping = mmap(nullptr, page + kStack, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

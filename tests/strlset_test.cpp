@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fence.h"
 #include "model.h"
 
 namespace {
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Documented, ::testing::ValuesIn(kCases),
 // Every start alignment, every short length and a few long ones, sizes
 // around every boundary and with every room to spare up to 40 bytes, and
 // fills across the whole int range: each call checked against the model
-// over a window padded on both sides.
+// over a window padded on both sides. Under AddressSanitizer the padding
+// and the bytes after str[len] are poisoned while the call runs.
 TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
 {
     std::vector<std::size_t> lengths;
@@ -111,7 +113,7 @@ TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
     const int fills[] = {'x', 0, 0x7f, 0x80, 0xff, -1, 321, INT_MIN, INT_MAX};
     constexpr std::size_t kAlignments = 64;
 
-    std::vector<unsigned char> initial, expected, actual;
+    std::vector<unsigned char> initial, string, expected, actual;
     std::size_t failures = 0;
     for (std::size_t n : lengths) {
         std::vector<std::size_t> sizes = {0, 1, 2, 3, n / 2, n, n + 1, SIZE_MAX, SIZE_MAX - 1};
@@ -123,6 +125,7 @@ TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
             sizes.push_back(n + spare);
         const std::size_t window = kPad + kAlignments + n + 1 + kPad;
         initial.assign(window, 0);
+        actual.assign(window, 0);
         for (int ch : fills) {
             const auto fill = static_cast<unsigned char>(ch);
             // String and sentinel bytes are never NUL and never the fill,
@@ -134,19 +137,23 @@ TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
             for (std::size_t align = 0; align < kAlignments; ++align) {
                 const std::size_t origin = kPad + align;
                 for (std::size_t size : sizes) {
-                    expected = initial;
-                    expected[origin + n] = 0;
-                    actual = expected;
+                    string = initial;
+                    string[origin + n] = 0;
+                    expected = string;
                     const std::size_t want = model::apply(expected.data() + origin, n, ch, size);
-                    const std::size_t got =
-                        velkor_strlset(reinterpret_cast<char *>(actual.data() + origin), ch, size);
+                    std::size_t got = 0;
+                    const std::string stray = fence::call_fenced(
+                        actual.data(), string.data(), window, origin, want - 1, {n, size, ch}, [&] {
+                            got = velkor_strlset(reinterpret_cast<char *>(actual.data() + origin),
+                                                 ch, size);
+                        });
                     const std::string fault =
                         model::diff(expected.data(), actual.data(), window, origin, want - 1);
-                    if (got != want || !fault.empty()) {
+                    if (got != want || !fault.empty() || !stray.empty()) {
                         ADD_FAILURE() << "n " << n << ", size " << size << ", ch " << ch
                                       << ", alignment " << align << ": result " << got
                                       << ", expected " << want << "\n"
-                                      << fault;
+                                      << stray << fault;
                         if (++failures == 10)
                             return;
                     }
