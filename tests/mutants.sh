@@ -64,6 +64,9 @@ for patch in "$@"; do
     name=$(basename "$patch" .patch)
     patch -s -d "$work/src" -p1 <"$patch"
     caught="" evidence=""
+    nl='
+'
+
     for config in $configs; do
         if ! build $config >"$work/build.log" 2>&1; then
             cat "$work/build.log"
@@ -72,13 +75,14 @@ for patch in "$@"; do
         fi
         failed=$(run_suite $config | tr '\n' ' ')
         caught="$caught$failed"
-        [ -z "$failed" ] || [ -n "$evidence" ] ||
-            evidence=$(grep -m 1 -E '^(stray |touched |first difference|FAIL)' "$work/$config.log" || true)
+        [ -z "$failed" ] ||
+            evidence="$evidence$(grep -m 1 -E '^(stray |touched |first difference|FAIL)' "$work/$config.log" |
+                sed "s/^/         $config: /")$nl"
     done
     patch -s -R -d "$work/src" -p1 <"$patch"
     if [ -n "$caught" ]; then
         echo "killed   $name: $caught"
-        [ -z "$evidence" ] || echo "         $evidence"
+        printf '%s' "$evidence" | grep . || true
     else
         echo "SURVIVED $name: $(sed -n 's/^Mutant: //p' "$patch")"
         status=1
