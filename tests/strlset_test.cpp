@@ -206,8 +206,10 @@ TEST(Cxx, IsNoexcept)
 TEST(DebugBuildDeathTest, NullStringAsserts)
 {
     // Through a volatile, so that the header's nonnull draws no warning.
+    // UndefinedBehaviorSanitizer, where it is on, stops the call on that
+    // attribute before the library's assertion can.
     char *volatile none = nullptr;
-    EXPECT_DEATH(velkor_strlset(none, 'x', 1), "str != nullptr");
+    EXPECT_DEATH(velkor_strlset(none, 'x', 1), "str != nullptr|declared to never be null");
 }
 #endif
 
