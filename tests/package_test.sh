@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 step() { echo "== $*"; }
 
-version=$(sed -n 's/^project(velkor VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+version=$(sed -n 's/^#define VELKOR_VERSION "\(.*\)"$/\1/p' "$src/include/velkor.h")
 runtime=$(ls "$out"/libvelkor1_"$version"_*.deb)
 dev=$(ls "$out"/libvelkor-dev_"$version"_*.deb)
 
