@@ -4,11 +4,33 @@
 # a program needs only to be built against it is Development.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS velkor EXPORT velkorTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
-                NAMELINK_COMPONENT Development
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+# The shared library (velkor::velkor) and the archive
+# (velkor::velkor_static) each have their own export file, so that a
+# shared and a static build can install to one prefix; velkorConfig.cmake
+# loads whichever are there.
+set(VELKOR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/velkor)
+if(BUILD_SHARED_LIBS)
+  install(TARGETS velkor EXPORT velkorSharedTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
+                  NAMELINK_COMPONENT Development
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  install(EXPORT velkorSharedTargets NAMESPACE velkor:: DESTINATION ${VELKOR_CMAKE_DIR}
+          FILE velkor-shared-targets.cmake COMPONENT Development)
+endif()
+if(TARGET velkor_static)
+  set(velkor_archive velkor_static)
+elseif(BUILD_SHARED_LIBS)
+  set(velkor_archive "")
+else()
+  set(velkor_archive velkor)
+endif()
+if(velkor_archive)
+  install(TARGETS ${velkor_archive} EXPORT velkorStaticTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+  install(EXPORT velkorStaticTargets NAMESPACE velkor:: DESTINATION ${VELKOR_CMAKE_DIR}
+          FILE velkor-static-targets.cmake COMPONENT Development)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/velkor.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 if(NOT VELKOR_PACKAGE)
@@ -17,9 +39,6 @@ if(NOT VELKOR_PACKAGE)
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
 endif()
 
-set(VELKOR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/velkor)
-install(EXPORT velkorTargets NAMESPACE velkor:: DESTINATION ${VELKOR_CMAKE_DIR}
-        COMPONENT Development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velkorConfig.cmake.in
   ${PROJECT_BINARY_DIR}/velkorConfig.cmake
   INSTALL_DESTINATION ${VELKOR_CMAKE_DIR})
@@ -30,7 +49,9 @@ install(FILES ${PROJECT_BINARY_DIR}/velkorConfig.cmake
         DESTINATION ${VELKOR_CMAKE_DIR} COMPONENT Development)
 
 # The pkg-config file is written at install time so that it names the
-# prefix actually installed to (cmake --install --prefix included).
+# prefix actually installed to (cmake --install --prefix included). It is
+# the same for shared and static builds: pkg-config --static adds
+# VELKOR_STATIC (Cflags.private), which users of the archive compile with.
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(VELKOR_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -38,19 +59,11 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(VELKOR_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-# Users of the static library compile with VELKOR_STATIC, as the CMake
-# target tells its users too.
-if(BUILD_SHARED_LIBS)
-  set(VELKOR_PC_CFLAGS "")
-else()
-  set(VELKOR_PC_CFLAGS " -DVELKOR_STATIC")
-endif()
 set(VELKOR_PC_FILE ${PROJECT_BINARY_DIR}/velkor.pc)
 install(CODE "
   set(VELKOR_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   set(VELKOR_PC_LIBDIR [[${VELKOR_PC_LIBDIR}]])
   set(VELKOR_PC_INCLUDEDIR [[${VELKOR_PC_INCLUDEDIR}]])
-  set(VELKOR_PC_CFLAGS [[${VELKOR_PC_CFLAGS}]])
   set(PROJECT_VERSION [[${PROJECT_VERSION}]])
   set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
   configure_file([[${PROJECT_SOURCE_DIR}/cmake/velkor.pc.in]] [[${VELKOR_PC_FILE}]] @ONLY)

@@ -3,6 +3,7 @@
 # velkor-<version>.tar.gz, written by cpack; see the package preset.
 find_program(GZIP gzip REQUIRED)
 find_program(DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+find_program(DPKG_DEB dpkg-deb REQUIRED)
 execute_process(COMMAND ${DPKG_ARCHITECTURE} -qDEB_HOST_ARCH
                 OUTPUT_VARIABLE VELKOR_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
@@ -58,7 +59,8 @@ set(CPACK_COMPONENTS_ALL Runtime Development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VELKOR_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_MULTIARCH same)
+set(CPACK_POST_BUILD_SCRIPTS ${VELKOR_DEB_DIR}/multiarch.cmake)
+set(CPACK_VELKOR_DPKG_DEB ${DPKG_DEB})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvelkor1)
@@ -81,8 +83,8 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libvelkor1 (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "bounded in-place string fill - development files
 ${velkor_deb_about}
-This package contains the header, the CMake package, the pkg-config
-file and the manual page.")
+This package contains the header, the static library, the CMake
+package, the pkg-config file and the manual page.")
 
 # The packages as a user receives them: lintian, then a C and a CMake
 # program built against their contents alone; and the source archive, in

@@ -4,7 +4,8 @@
 # own binutils (GNU or LLVM): for an ELF shared library, its only export
 # and that export's version, its soname, no dependency at all, bind-now;
 # for a DLL, its only export and no runtime DLL of the compiler's; its
-# control-flow protection marks on x86-64 and aarch64; that velkor_strlset refers to no symbol outside its
+# control-flow protection marks on x86-64 and aarch64 (an ELF archive's
+# too); that velkor_strlset refers to no symbol outside its
 # object and contains no call instruction of any CPU the project builds
 # for (compilers turn byte loops into memset calls, and copies into
 # memcpy calls); and that its machine code stays within max_size bytes.
@@ -76,8 +77,8 @@ code=$(printf '%s\n' "$dump" | awk '/<velkor_strlset>:$/ { p = 1; next } p && /^
 # or branch target identification (aarch64) only if every object it loads
 # is marked for them.
 case "$lib:$format" in
-*.so*:*x86-64*) marks='x86 feature: IBT, SHSTK' ;;
-*.so*:*aarch64*) marks='AArch64 feature: BTI, PAC' ;;
+*.so*:*x86-64* | *.a:elf64-x86-64) marks='x86 feature: IBT, SHSTK' ;;
+*.so*:*aarch64* | *.a:elf64-littleaarch64) marks='AArch64 feature: BTI, PAC' ;;
 *) marks='' ;;
 esac
 if [ -n "$marks" ]; then

@@ -1,15 +1,19 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Checks what the package workflow wrote under build/: lintian on both
-# Debian packages, their contents, a C program (pkg-config with a sysroot)
-# and a CMake program built against nothing but the unpacked packages, and
-# the source archive, in which the README's two commands must work.
+# Debian packages, their contents, the C and CMake programs of
+# tests/consumers.sh, shared and static, built against nothing but the
+# unpacked packages (pkg-config with a sysroot), and the source archive,
+# in which the README's two commands must work.
 # usage: package_test.sh OUTPUT_DIR SOURCE_DIR LIBDIR CC GENERATOR
 set -eu
 out=$1 src=$2 libdir=$3 cc=$4 generator=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 step() { echo "== $*"; }
+cmake=cmake cflags=""
+# shellcheck source=tests/consumers.sh
+. "$src/tests/consumers.sh"
 
 version=$(sed -n 's/^#define VELKOR_VERSION "\(.*\)"$/\1/p' "$src/include/velkor.h")
 runtime=$(ls "$out"/libvelkor1_"$version"_*.deb)
@@ -32,21 +36,18 @@ grep -qx ' velkor_strlset@VELKOR_1.0 1.0.0' "$work/control/symbols" || { echo "s
 grep -q '^libvelkor 1 libvelkor1' "$work/control/shlibs" || { echo "bad shlibs"; exit 1; }
 grep -qx 'activate-noawait ldconfig' "$work/control/triggers" || { echo "no ldconfig trigger"; exit 1; }
 dpkg-deb -f "$dev" Depends | grep -qx "libvelkor1 (= $version)" || { echo "libvelkor-dev does not depend on libvelkor1 (= $version)"; exit 1; }
+dpkg-deb -c "$dev" | awk '{print $6}' | grep -qx "./usr/$libdir/libvelkor.a" || { echo "libvelkor-dev lacks libvelkor.a"; exit 1; }
+for deb in "$runtime" "$dev"; do
+    [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || { echo "$(basename "$deb") is not Multi-Arch: same"; exit 1; }
+done
 
 step "programs built against the unpacked packages"
 root=$work/root
 dpkg -x "$runtime" "$root"
 dpkg -x "$dev" "$root"
-lib=$root/usr/$libdir
-# shellcheck disable=SC2046
-"$cc" -std=c99 -pedantic -Wall -Wextra -Werror "$src/tests/consumer/consumer.c" \
-    $(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_LIBDIR="$lib/pkgconfig" pkg-config --cflags --libs velkor) \
-    -o "$work/pc-consumer"
-LD_LIBRARY_PATH=$lib "$work/pc-consumer"
-cmake -S "$src/tests/consumer" -B "$work/cmake-consumer" -G "$generator" \
-    -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$root/usr" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >/dev/null
-cmake --build "$work/cmake-consumer" >/dev/null
-LD_LIBRARY_PATH=$lib "$work/cmake-consumer/consumer"
+export PKG_CONFIG_SYSROOT_DIR="$root"
+consumers "$root/usr" "$root/usr/$libdir" "shared static" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
+unset PKG_CONFIG_SYSROOT_DIR
 
 step "source archive"
 archive=$out/velkor-$version.tar.gz
