@@ -66,9 +66,10 @@ fi
 [ -z "$undefined" ] || fail "the object refers to other code: $undefined"
 
 # Relocations (shown for an object) are joined to the instruction they
-# patch, so that a call shows which symbol it reaches.
+# patch (GNU objdump puts one space before the type, LLVM's more), so
+# that a call shows which symbol it reaches.
 dump=$("$objdump" -dr --no-show-raw-insn "$code_file" |
-    awk '/^[[:space:]]+[0-9a-f]+: R_/ { line = line " " $0; next } { if (NR > 1) print line; line = $0 } END { print line }')
+    awk '/^[[:space:]]+[0-9a-f]+:[[:space:]]+R_/ { line = line " " $0; next } { if (NR > 1) print line; line = $0 } END { print line }')
 format=$(printf '%s\n' "$dump" | sed -n 's/.*file format \(.*\)/\1/p' | head -n 1)
 code=$(printf '%s\n' "$dump" | awk '/<velkor_strlset>:$/ { p = 1; next } p && /^$/ { exit } p')
 [ -n "$code" ] || fail "no machine code found for velkor_strlset in $code_file"
