@@ -86,9 +86,9 @@ ${velkor_deb_about}
 This package contains the header, the static library, the CMake
 package, the pkg-config file and the manual page.")
 
-# The packages as a user receives them: lintian, then a C and a CMake
-# program built against their contents alone; and the source archive, in
-# which the README's commands must work.
+# The packages as a user receives them: lintian, then C and CMake
+# programs, shared and static, built against their contents alone; and
+# the source archive, in which the README's commands must work.
 add_test(NAME package
   COMMAND ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${PROJECT_SOURCE_DIR}/build ${PROJECT_SOURCE_DIR}
           ${CMAKE_INSTALL_LIBDIR} ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR})
