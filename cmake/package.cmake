@@ -1,9 +1,19 @@
 # SPDX-License-Identifier: MIT
 # Debian packages (libvelkor1, libvelkor-dev) and the source archive
 # velkor-<version>.tar.gz, written by cpack; see the package preset.
-find_program(GZIP gzip REQUIRED)
-find_program(DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
-find_program(DPKG_DEB dpkg-deb REQUIRED)
+# Without these the packages cannot be written at all; without lintian
+# they can, and only its check is skipped (unless VELKOR_REQUIRE_CHECKS).
+foreach(tool gzip:gzip dpkg-architecture:dpkg-dev dpkg-deb:dpkg)
+  string(REPLACE ":" ";" tool ${tool})
+  list(GET tool 0 program)
+  list(GET tool 1 package)
+  string(TOUPPER ${program} var)
+  string(REPLACE "-" "_" var ${var})
+  find_program(${var} ${program})
+  if(NOT ${var})
+    message(FATAL_ERROR "velkor: ${program} not found; install Debian's ${package} to build the packages")
+  endif()
+endforeach()
 execute_process(COMMAND ${DPKG_ARCHITECTURE} -qDEB_HOST_ARCH
                 OUTPUT_VARIABLE VELKOR_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
@@ -93,6 +103,15 @@ add_test(NAME package
   COMMAND ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${PROJECT_SOURCE_DIR}/build ${PROJECT_SOURCE_DIR}
           ${CMAKE_INSTALL_LIBDIR} ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR})
 set_tests_properties(package PROPERTIES LABELS package TIMEOUT 3000)
+velkor_find_tool(LINTIAN lintian lintian package_lintian)
+if(LINTIAN)
+  set(velkor_deb_suffix ${PROJECT_VERSION}_${VELKOR_DEB_ARCH}.deb)
+  add_test(NAME package_lintian
+    COMMAND ${LINTIAN} --fail-on error,warning --display-level >=warning
+            ${PROJECT_SOURCE_DIR}/build/libvelkor1_${velkor_deb_suffix}
+            ${PROJECT_SOURCE_DIR}/build/libvelkor-dev_${velkor_deb_suffix})
+endif()
+set_property(TEST package_lintian APPEND PROPERTY LABELS package)
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME velkor-${PROJECT_VERSION})

@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks what the package workflow wrote under build/: lintian on both
-# Debian packages, their contents, the C and CMake programs of
-# tests/consumers.sh, shared and static, built against nothing but the
+# Checks what the package workflow wrote under build/ (lintian is a check
+# of its own): the two Debian packages' contents, the C and CMake programs
+# of tests/consumers.sh, shared and static, built against nothing but the
 # unpacked packages (pkg-config with a sysroot), and the source archive,
 # in which the README's two commands must work.
 # usage: package_test.sh OUTPUT_DIR SOURCE_DIR LIBDIR CC GENERATOR
@@ -18,9 +18,6 @@ cmake=cmake cflags=""
 version=$(sed -n 's/^#define VELKOR_VERSION "\(.*\)"$/\1/p' "$src/include/velkor.h")
 runtime=$(ls "$out"/libvelkor1_"$version"_*.deb)
 dev=$(ls "$out"/libvelkor-dev_"$version"_*.deb)
-
-step "lintian"
-lintian --fail-on error,warning --display-level '>=warning' "$runtime" "$dev"
 
 step "contents"
 for deb in "$runtime" "$dev"; do
