@@ -9,6 +9,9 @@
 extern "C" {
 // The one-byte-at-a-time pass: test, store, count the room down.
 std::size_t plain_strlset(char *str, int ch, std::size_t size) noexcept;
+// Tests every byte as velkor_strlset may, but stores only the terminator:
+// no fill under the same read contract can be faster.
+std::size_t floor_scan(char *str, int ch, std::size_t size) noexcept;
 // Measure with strnlen, then memset, then terminate.
 std::size_t strnlen_memset(char *str, int ch, std::size_t size) noexcept;
 }

@@ -7,85 +7,82 @@
 
 // Every byte is read and tested before the next one is read, so nothing
 // after the terminator is read, not even by a word load that would stay
-// inside the page. Optimised builds take the first characters one by one,
-// then, from a word boundary on, test rounds of words byte by byte with no
-// bound check in between and store each word whole, aligned, once its
-// bytes passed. Unoptimised and size-optimised builds use the plain pass
-// at the end of this file: it needs no stack to speak of and calls nothing.
+// inside the page. Optimised builds test blocks of kBlock bytes from the
+// first byte on, one test and branch a byte with no bound check inside a
+// block, and store only once a block passed or a NUL ended it: each place
+// a NUL may be found has its own exit, which stores the fill bytes before
+// it in a few pieces of known size. Unoptimised and size-optimised builds
+// use the plain pass at the end of this file: it needs no stack to speak
+// of and calls nothing.
 
 #if defined(__OPTIMIZE__) && !defined(__OPTIMIZE_SIZE__)
 
+// Where a store of a word at any address is one ordinary instruction,
+// pieces go wherever the bytes are; elsewhere every piece is aligned to its
+// width, which a head of small pieces chosen by the address bits sets up.
+#if (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)) && !defined(VELKOR_ALIGNED_STORES)
+#define VELKOR_UNALIGNED_STORES 1
+#else
+#define VELKOR_UNALIGNED_STORES 0
+#endif
+
 namespace {
 
-// The target's register width, which one aligned store writes at once.
+// The target's register width, the widest piece stored at once.
 using word = __UINTPTR_TYPE__;
+#if VELKOR_UNALIGNED_STORES
+typedef word __attribute__((__may_alias__, __aligned__(1))) aliasing_word;
+typedef __UINT32_TYPE__ __attribute__((__may_alias__, __aligned__(1))) aliasing_u32;
+typedef __UINT16_TYPE__ __attribute__((__may_alias__, __aligned__(1))) aliasing_u16;
+#else
 typedef word __attribute__((__may_alias__)) aliasing_word;
-// The pieces of a word, stored where a NUL ends the string inside one.
 typedef __UINT32_TYPE__ __attribute__((__may_alias__)) aliasing_u32;
 typedef __UINT16_TYPE__ __attribute__((__may_alias__)) aliasing_u16;
+#endif
 
 constexpr size_t kWord = sizeof(word);
-constexpr size_t kWordsPerBlock = 4;
+constexpr size_t kBlock = 16;
+static_assert(kBlock % kWord == 0 && kBlock >= 8, "a block is whole words and every piece size");
 
-// The plain pass, unrolled over kWord characters: it takes the first ones,
-// so that short strings pay for nothing more, and the last ones before the
-// bound. Returns true when the string or the room ends within them, with s
-// at the terminator's place.
-template <size_t i = 0>
-[[gnu::always_inline]] inline bool fill_head(char *&s, size_t &room, char fill) noexcept
+// Stores the fill in the bytes p[at..count-1], widest pieces first. From
+// an address aligned to kWord, or to count when that is smaller, each
+// piece lands aligned to its own width. No loop: a loop of stores would be
+// compiled into a call to memset.
+template <size_t count, size_t at = 0>
+[[gnu::always_inline]] inline void store_fill(char *p, word pattern) noexcept
 {
-    if constexpr (i == kWord) {
-        return false;
-    } else {
-        if (*s == '\0' || room <= 1)
-            return true;
-        *s++ = fill;
-        --room;
-        return fill_head<i + 1>(s, room, fill);
+    constexpr size_t left = count - at;
+    if constexpr (left >= kWord) {
+        *reinterpret_cast<aliasing_word *>(p + at) = pattern;
+        store_fill<count, at + kWord>(p, pattern);
+    } else if constexpr (left >= 4) {
+        *reinterpret_cast<aliasing_u32 *>(p + at) = static_cast<__UINT32_TYPE__>(pattern);
+        store_fill<count, at + 4>(p, pattern);
+    } else if constexpr (left >= 2) {
+        *reinterpret_cast<aliasing_u16 *>(p + at) = static_cast<__UINT16_TYPE__>(pattern);
+        store_fill<count, at + 2>(p, pattern);
+    } else if constexpr (left == 1) {
+        p[at] = static_cast<char>(pattern);
     }
 }
 
-// Tests, in order, the kWord bytes that start `below` bytes below top.
-// Returns true with nul at the first NUL among them, or stores the whole
-// word and returns false.
-template <size_t below, size_t i = 0>
-[[gnu::always_inline]] inline bool fill_word(char *top, word pattern, char *&nul) noexcept
+// Tests the bytes s[i..count-1] in order. At a NUL it fills the bytes
+// before it, moves s to it and returns true; when none is NUL it fills all
+// count bytes and returns false, leaving s where it was.
+template <size_t count, size_t i = 0>
+[[gnu::always_inline]] inline bool fill_piece(char *&s, word pattern) noexcept
 {
-    if constexpr (i == kWord) {
-        *reinterpret_cast<aliasing_word *>(top - below) = pattern;
+    if constexpr (i == count) {
+        store_fill<count>(s, pattern);
         return false;
     } else {
-        if ((top - below)[i] == '\0') {
-            // Taking top from an empty asm keeps the NUL's address out of
-            // the tests: it is worked out only once a NUL is found.
-            asm("" : "+r"(top));
-            nul = top - below + i;
+        if (s[i] == '\0') {
+            store_fill<i>(s, pattern);
+            s += i;
             return true;
         }
-        return fill_word<below, i + 1>(top, pattern, nul);
+        return fill_piece<count, i + 1>(s, pattern);
     }
-}
-
-// Stores the characters of nul's word that lie before nul, from the word's
-// aligned start, in pieces of halving size, each as one store aligned to
-// its own width. No loop: a loop of byte stores would be compiled into a
-// call to memset, and adjacent byte stores merged through a constant that
-// i386 code reaches by calling a thunk.
-template <size_t piece = kWord / 2>
-[[gnu::always_inline]] inline void fill_word_prefix(char *nul, word pattern) noexcept
-{
-    const size_t count = reinterpret_cast<word>(nul) % kWord;
-    if (count & piece) {
-        char *p = nul - count + (count & ~(2 * piece - 1));
-        if constexpr (piece == 4)
-            *reinterpret_cast<aliasing_u32 *>(p) = static_cast<__UINT32_TYPE__>(pattern);
-        else if constexpr (piece == 2)
-            *reinterpret_cast<aliasing_u16 *>(p) = static_cast<__UINT16_TYPE__>(pattern);
-        else
-            *p = static_cast<char>(pattern);
-    }
-    if constexpr (piece > 1)
-        fill_word_prefix<piece / 2>(nul, pattern);
 }
 
 } // namespace
@@ -95,69 +92,74 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
 #if defined(VELKOR_DEBUG)
     assert(str != nullptr);
 #endif
-    const char fill = static_cast<char>(ch);
-    // room counts down from size; comparing a count with size - 1 instead
-    // would wrap when size is 0. Sizes 0 and 1 both leave no room.
-    size_t room = size;
+    // The characters that may be overwritten; sizes 0 and 1 both leave no
+    // room, and size - 1 alone would wrap when size is 0.
+    size_t limit = size > 1 ? size - 1 : 0;
     char *s = str;
-    for (;;) {
-        // Short strings, and every string that reaches its bound, end here.
-        if (fill_head(s, room, fill))
+    // Every byte of the pattern is the fill, so byte order does not
+    // matter; ~0 / 0xff is 0x01 repeated across a word of any width.
+    const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(ch);
+#if !VELKOR_UNALIGNED_STORES
+    if (limit < kWord - 1) {
+        // Too little room for the head: byte by byte.
+        while (limit != 0 && *s != '\0') {
+            *s++ = static_cast<char>(pattern);
+            --limit;
+        }
+        goto terminate;
+    }
+    // The head: the pieces up to a word boundary, fewer than kWord bytes in
+    // all, so the room holds them without a bound check.
+    if (reinterpret_cast<word>(s) & 1) {
+        if (fill_piece<1>(s, pattern))
             goto terminate;
-        while (reinterpret_cast<word>(s) % kWord != 0) {
-            if (*s == '\0' || room <= 1)
+        s += 1;
+        limit -= 1;
+    }
+    if (reinterpret_cast<word>(s) & 2) {
+        if (fill_piece<2>(s, pattern))
+            goto terminate;
+        s += 2;
+        limit -= 2;
+    }
+    if constexpr (kWord == 8) {
+        if (reinterpret_cast<word>(s) & 4) {
+            if (fill_piece<4>(s, pattern))
                 goto terminate;
-            *s++ = fill;
-            --room;
+            s += 4;
+            limit -= 4;
         }
-        if (room <= kWord)
-            continue;
-        // Every byte of the pattern is the fill, so byte order does not
-        // matter; ~0 / 0xff is 0x01 repeated across a word of any width.
-        const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(fill);
-        // The whole words that fit before the terminator's place, taken in
-        // rounds of kWordsPerBlock with no bound check but the round count.
-        // The first round is entered at a computed point, so it takes just
-        // the words beyond a multiple of kWordsPerBlock. Each round tests
-        // the words below top, which never passes the last of them.
-        const size_t words = (room - 1) / kWord;
-        const size_t first_round = (words - 1) % kWordsPerBlock + 1;
-        size_t rounds = (words + kWordsPerBlock - 1) / kWordsPerBlock;
-        char *top = s + first_round * kWord;
-        static_assert(kWordsPerBlock == 4, "one entry per word of a round");
-#define VELKOR_FILL_WORD(j)                                                              \
-    if (fill_word<(kWordsPerBlock - (j)) * kWord>(top, pattern, s))                      \
-        goto partial_word;
-        // Comparisons, not a switch: a jump table needs the PIC register,
-        // which i386 code loads by calling a thunk.
-        if (first_round > 2) {
-            if (first_round == 3)
-                goto second_word;
-        } else if (first_round == 2) {
-            goto third_word;
-        } else {
-            goto fourth_word;
+    }
+#endif
+    for (size_t blocks = limit / kBlock; blocks != 0; --blocks) {
+        if (fill_piece<kBlock>(s, pattern))
+            goto terminate;
+        s += kBlock;
+    }
+    // Fewer than kBlock characters are left before the bound: pieces of
+    // halving size, the widest first, so each stays aligned to its width.
+    {
+        const size_t rest = limit % kBlock;
+        if (rest & 8) {
+            if (fill_piece<8>(s, pattern))
+                goto terminate;
+            s += 8;
         }
-        for (;;) {
-            VELKOR_FILL_WORD(0)
-        second_word:
-            VELKOR_FILL_WORD(1)
-        third_word:
-            VELKOR_FILL_WORD(2)
-        fourth_word:
-            VELKOR_FILL_WORD(3)
-            if (--rounds == 0)
-                break;
-            top += kWordsPerBlock * kWord;
+        if (rest & 4) {
+            if (fill_piece<4>(s, pattern))
+                goto terminate;
+            s += 4;
         }
-#undef VELKOR_FILL_WORD
-        // Fewer than kWord characters are left before the bound.
-        s = top;
-        room -= words * kWord;
-        continue;
-    partial_word:
-        fill_word_prefix(s, pattern);
-        break;
+        if (rest & 2) {
+            if (fill_piece<2>(s, pattern))
+                goto terminate;
+            s += 2;
+        }
+        if (rest & 1) {
+            if (fill_piece<1>(s, pattern))
+                goto terminate;
+            s += 1;
+        }
     }
 terminate:
     *s = '\0';
