@@ -1,11 +1,34 @@
 // SPDX-License-Identifier: MIT
-// velkor_strlset against the plain byte loop and strnlen + memset.
-// Every benchmark's bytes/s counts the bytes stored, terminator included.
+// velkor_strlset against the floor (a scan that only tests each byte and
+// stores the terminator), the plain byte loop and strnlen + memset.
+//
+// Each benchmark is one case; every round of it times a batch of calls of
+// each contender in turn, the order rotating, and the fastest batch of
+// each counts. The counters give each contender's time per call (_ns),
+// its bytes stored per nanosecond (_Bpns, terminator included) and its
+// speed as a fraction of the floor's in the same run (no suffix), so the
+// figures hold on any machine.
+//   length/N/{uncut,cut}: N characters at each start offset 0..15 past a
+//     64-byte boundary, 64 strings of each; uncut has room to spare, cut has size N/2 + 1.
+//     Fractions are the mean over the offsets, _worst the lowest.
+//   random/{0..15,0..63,0..255,paths}: 4,096 strings of random lengths
+//     packed at random offsets, one call each, the exit mispredicting as in
+//     real use; the uncut calls pass the pool's buffer size (16, 64, 256 or
+//     4,096), one call in four is cut at half. paths are the lengths of the
+//     path names under /usr/include, read when the benchmark starts.
+//   long/N and misaligned/N: long strings with room to spare, at a 64-byte
+//     boundary and 3 bytes past one.
+// --rounds=N (default 30) sets the rounds of every benchmark.
 #include <velkor.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,57 +44,255 @@ struct Contender {
 };
 
 const Contender kContenders[] = {
-    {"velkor_strlset", velkor_strlset},
-    {"plain_loop", plain_strlset},
+    {"velkor", velkor_strlset},
+    {"floor", floor_scan},
+    {"plain", plain_strlset},
     {"strnlen_memset", strnlen_memset},
 };
+constexpr std::size_t kCount = std::size(kContenders);
+constexpr std::size_t kFloor = 1;
 
-// Runs fill on a string of `length` characters at `offset` bytes past a
-// 64-byte boundary. A cut string gets its character back after each call.
-void run(benchmark::State &state, Fill fill, std::size_t length, std::size_t size,
-         std::size_t offset)
+int g_rounds = 30;
+
+// One call: the string, its size, and the byte a cut puts a NUL on.
+struct Call {
+    char *str;
+    std::size_t size;
+    std::size_t cut; // SIZE_MAX when the call is not cut
+};
+
+// Calls fill on every call of the batch, restoring what a cut overwrote,
+// and returns the nanoseconds it took.
+double time_batch(Fill fill, const std::vector<Call> &calls, std::size_t repeat, std::size_t &stored)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t r = 0; r < repeat; ++r) {
+        for (const Call &c : calls) {
+            stored += fill(c.str, 'x', c.size);
+            if (c.cut != SIZE_MAX)
+                c.str[c.cut] = 'a';
+        }
+        benchmark::ClobberMemory();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(end - start).count();
+}
+
+// The time the clock itself takes around an empty batch.
+double clock_overhead()
+{
+    static const double overhead = [] {
+        double best = 1e9;
+        std::size_t stored = 0;
+        for (int i = 0; i < 1000; ++i)
+            best = std::min(best, time_batch(velkor_strlset, {}, 0, stored));
+        return best;
+    }();
+    return overhead;
+}
+
+// The fastest time per call of each contender over batches of calls, one
+// batch per contender per round, the order rotating.
+struct Timing {
+    double ns[kCount];
+    double bytes_per_call[kCount];
+};
+
+Timing time_contenders(const std::vector<Call> &calls, std::size_t repeat, int rounds)
+{
+    Timing t;
+    std::fill(std::begin(t.ns), std::end(t.ns), 1e300);
+    const double per_batch = static_cast<double>(calls.size() * repeat);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < kCount; ++k) {
+            const std::size_t c = (k + static_cast<std::size_t>(round)) % kCount;
+            std::size_t stored = 0;
+            const double ns = time_batch(kContenders[c].fill, calls, repeat, stored) - clock_overhead();
+            t.ns[c] = std::min(t.ns[c], ns / per_batch);
+            t.bytes_per_call[c] = static_cast<double>(stored) / per_batch;
+        }
+    }
+    return t;
+}
+
+void report(benchmark::State &state, const double fraction[kCount], const double worst[kCount],
+            const Timing &t)
+{
+    for (std::size_t c = 0; c < kCount; ++c) {
+        const std::string name = kContenders[c].name;
+        state.counters[name] = fraction[c];
+        if (worst)
+            state.counters[name + "_worst"] = worst[c];
+        state.counters[name + "_ns"] = t.ns[c];
+        state.counters[name + "_Bpns"] = t.bytes_per_call[c] / t.ns[c];
+    }
+}
+
+constexpr std::size_t kCopies = 64;
+
+// kCopies strings of `length` characters 'a' at each start offset 0..15
+// past a 64-byte boundary, a few cache lines apart: one call after another
+// then does not read what the call before it has just stored, as it would
+// on one string, and all of them stay in the first-level cache.
+std::vector<char> strings_at_offsets(std::size_t length, std::vector<std::vector<char *>> &starts)
+{
+    const std::size_t stride = (length + 1 + 15 + 63) / 64 * 64 + 64;
+    std::vector<char> storage(16 * kCopies * stride + 64);
+    const auto base = reinterpret_cast<std::uintptr_t>(storage.data());
+    char *p = storage.data() + (64 - base % 64) % 64;
+    starts.assign(16, {});
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t copy = 0; copy < kCopies; ++copy, p += stride) {
+            char *s = p + offset;
+            std::memset(s, 'a', length);
+            s[length] = '\0';
+            starts[offset].push_back(s);
+        }
+    }
+    return storage;
+}
+
+void bench_length(benchmark::State &state, std::size_t length, bool cut)
+{
+    std::vector<std::vector<char *>> starts;
+    std::vector<char> storage = strings_at_offsets(length, starts);
+    const std::size_t size = cut ? length / 2 + 1 : SIZE_MAX;
+    double mean[kCount] = {}, worst[kCount], ns[kCount] = {}, bytes[kCount] = {};
+    std::fill(std::begin(worst), std::end(worst), 1e300);
+    for (auto _ : state) {
+        for (const std::vector<char *> &copies : starts) {
+            std::vector<Call> calls;
+            for (char *s : copies)
+                calls.push_back({s, size, cut && length > 0 ? size - 1 : SIZE_MAX});
+            const Timing t = time_contenders(calls, 4, g_rounds);
+            for (std::size_t c = 0; c < kCount; ++c) {
+                const double fraction = t.ns[kFloor] / t.ns[c];
+                mean[c] += fraction / 16;
+                worst[c] = std::min(worst[c], fraction);
+                ns[c] += t.ns[c] / 16;
+                bytes[c] = t.bytes_per_call[c];
+            }
+        }
+    }
+    Timing mean_timing;
+    for (std::size_t c = 0; c < kCount; ++c) {
+        mean[c] /= static_cast<double>(state.iterations());
+        ns[c] /= static_cast<double>(state.iterations());
+        mean_timing.ns[c] = ns[c];
+        mean_timing.bytes_per_call[c] = bytes[c];
+    }
+    report(state, mean, worst, mean_timing);
+}
+
+// Lengths of the path names under /usr/include, as a pool of real
+// string lengths; empty when the directory is missing.
+std::vector<std::size_t> path_lengths()
+{
+    std::vector<std::size_t> lengths;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it("/usr/include", error), end;
+         !error && it != end; it.increment(error))
+        lengths.push_back(it->path().native().size());
+    return lengths;
+}
+
+void bench_random(benchmark::State &state, std::vector<std::size_t> lengths, std::size_t buffer)
+{
+    if (lengths.empty()) {
+        state.SkipWithError("no string lengths to draw from");
+        return;
+    }
+    std::mt19937 random(14);
+    std::vector<std::size_t> drawn(4096);
+    for (std::size_t &n : drawn)
+        n = lengths[random() % lengths.size()];
+    std::size_t total = 0;
+    for (std::size_t n : drawn)
+        total += n + 1 + 15;
+    std::vector<char> storage(total + 64);
+    std::vector<Call> calls;
+    char *p = storage.data();
+    for (std::size_t n : drawn) {
+        p += random() % 16;
+        std::memset(p, 'a', n);
+        p[n] = '\0';
+        const bool cut = random() % 4 == 0 && n > 0;
+        const std::size_t size = cut ? n / 2 + 1 : buffer;
+        calls.push_back({p, size, cut ? size - 1 : SIZE_MAX});
+        p += n + 1;
+    }
+    Timing t{};
+    for (auto _ : state)
+        t = time_contenders(calls, 1, g_rounds * 4);
+    double fraction[kCount];
+    for (std::size_t c = 0; c < kCount; ++c)
+        fraction[c] = t.ns[kFloor] / t.ns[c];
+    report(state, fraction, nullptr, t);
+}
+
+void bench_long(benchmark::State &state, std::size_t length, std::size_t offset)
 {
     std::vector<char> storage(length + 1 + 128);
     const auto base = reinterpret_cast<std::uintptr_t>(storage.data());
-    char *str = storage.data() + ((64 - base % 64) % 64) + offset;
-    std::fill(str, str + length, 'a');
-    str[length] = '\0';
+    char *s = storage.data() + (64 - base % 64) % 64 + offset;
+    std::memset(s, 'a', length);
+    s[length] = '\0';
+    const std::vector<Call> calls(1, Call{s, SIZE_MAX, SIZE_MAX});
+    const std::size_t repeat = std::max<std::size_t>(1, 65536 / length);
+    Timing t{};
+    for (auto _ : state)
+        t = time_contenders(calls, repeat, g_rounds);
+    double fraction[kCount];
+    for (std::size_t c = 0; c < kCount; ++c)
+        fraction[c] = t.ns[kFloor] / t.ns[c];
+    report(state, fraction, nullptr, t);
+}
 
-    const bool cut = size != SIZE_MAX && size > 0 && size - 1 < length;
-    std::size_t stored = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(str);
-        stored += fill(str, 'x', size);
-        benchmark::ClobberMemory();
-        if (cut)
-            str[size - 1] = 'a';
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(stored));
+std::vector<std::size_t> range(std::size_t last)
+{
+    std::vector<std::size_t> lengths(last + 1);
+    for (std::size_t n = 0; n <= last; ++n)
+        lengths[n] = n;
+    return lengths;
 }
 
 void register_all()
 {
-    const std::size_t lengths[] = {0, 1, 3, 7, 15, 31, 64, 255, 1 << 10, 4 << 10, 64 << 10, 1 << 20};
-    for (const Contender &c : kContenders) {
-        for (std::size_t n : lengths) {
-            benchmark::RegisterBenchmark((std::string(c.name) + "/exact/" + std::to_string(n)).c_str(),
-                                         run, c.fill, n, n + 1, 0);
-            benchmark::RegisterBenchmark((std::string(c.name) + "/unbounded/" + std::to_string(n)).c_str(),
-                                         run, c.fill, n, SIZE_MAX, 0);
-        }
-        benchmark::RegisterBenchmark((std::string(c.name) + "/bounded16/15").c_str(), run, c.fill,
-                                     15, 16, 0);
-        benchmark::RegisterBenchmark((std::string(c.name) + "/cut16/1048576").c_str(), run, c.fill,
-                                     std::size_t{1} << 20, 16, 0);
-        benchmark::RegisterBenchmark((std::string(c.name) + "/misaligned/4096").c_str(), run, c.fill,
-                                     4096, SIZE_MAX, 3);
+    for (std::size_t n = 0; n <= 256; ++n) {
+        for (bool cut : {false, true})
+            benchmark::RegisterBenchmark(
+                ("length/" + std::to_string(n) + (cut ? "/cut" : "/uncut")).c_str(), bench_length, n, cut)
+                ->Iterations(1);
     }
+    const std::vector<std::size_t> paths = path_lengths();
+    const struct {
+        const char *name;
+        std::vector<std::size_t> lengths;
+        std::size_t buffer;
+    } pools[] = {{"0..15", range(15), 16}, {"0..63", range(63), 64}, {"0..255", range(255), 256},
+                 {"paths", paths, 4096}};
+    for (const auto &pool : pools)
+        benchmark::RegisterBenchmark((std::string("random/") + pool.name).c_str(), bench_random,
+                                     pool.lengths, pool.buffer)
+            ->Iterations(1);
+    for (std::size_t n : {std::size_t{1} << 10, std::size_t{4} << 10, std::size_t{64} << 10,
+                          std::size_t{1} << 20})
+        benchmark::RegisterBenchmark(("long/" + std::to_string(n)).c_str(), bench_long, n, 0)->Iterations(1);
+    benchmark::RegisterBenchmark("misaligned/4096", bench_long, 4096, 3)->Iterations(1);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            g_rounds = std::max(1, std::atoi(argv[i] + 9));
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        }
+    }
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -41,49 +41,102 @@ typedef __UINT16_TYPE__ __attribute__((__may_alias__)) aliasing_u16;
 #endif
 
 constexpr size_t kWord = sizeof(word);
-constexpr size_t kBlock = 16;
-static_assert(kBlock % kWord == 0 && kBlock >= 8, "a block is whole words and every piece size");
+// Bytes tested between two bound checks. Four words where pieces go
+// anywhere; 16 where the head already takes code and four words of 64
+// bits would take the function past 2 KiB.
+constexpr size_t kBlock = VELKOR_UNALIGNED_STORES ? 4 * kWord : 16;
 
-// Stores the fill in the bytes p[at..count-1], widest pieces first. From
-// an address aligned to kWord, or to count when that is smaller, each
-// piece lands aligned to its own width. No loop: a loop of stores would be
-// compiled into a call to memset.
-template <size_t count, size_t at = 0>
+// Stores the bytes p[at..count-1], widest pieces first: the fill, or with
+// terminated the fill and a NUL in the last byte, which the last piece
+// carries. From an address aligned to kWord, or to count when that is
+// smaller, each piece lands aligned to its own width. No loop: a loop of
+// stores would be compiled into a call to memset.
+template <size_t count, bool terminated, size_t at = 0>
 [[gnu::always_inline]] inline void store_fill(char *p, word pattern) noexcept
 {
     constexpr size_t left = count - at;
-    if constexpr (left >= kWord) {
-        *reinterpret_cast<aliasing_word *>(p + at) = pattern;
-        store_fill<count, at + kWord>(p, pattern);
-    } else if constexpr (left >= 4) {
-        *reinterpret_cast<aliasing_u32 *>(p + at) = static_cast<__UINT32_TYPE__>(pattern);
-        store_fill<count, at + 4>(p, pattern);
-    } else if constexpr (left >= 2) {
-        *reinterpret_cast<aliasing_u16 *>(p + at) = static_cast<__UINT16_TYPE__>(pattern);
-        store_fill<count, at + 2>(p, pattern);
-    } else if constexpr (left == 1) {
-        p[at] = static_cast<char>(pattern);
+    constexpr size_t width = left >= kWord ? kWord : left >= 4 ? 4 : left >= 2 ? 2 : left;
+    if constexpr (width != 0) {
+        word value = pattern;
+        if constexpr (terminated && width == left) {
+            // The piece's last byte in memory is its most significant one
+            // on a little-endian target, its least significant otherwise.
+            if constexpr (width == 1)
+                value = 0;
+            else if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+                value = pattern >> (8 * (kWord - width + 1));
+            else
+                value = pattern << 8;
+        }
+        if constexpr (width == kWord)
+            *reinterpret_cast<aliasing_word *>(p + at) = value;
+        else if constexpr (width == 4)
+            *reinterpret_cast<aliasing_u32 *>(p + at) = static_cast<__UINT32_TYPE__>(value);
+        else if constexpr (width == 2)
+            *reinterpret_cast<aliasing_u16 *>(p + at) = static_cast<__UINT16_TYPE__>(value);
+        else
+            p[at] = static_cast<char>(value);
+        store_fill<count, terminated, at + width>(p, pattern);
     }
 }
 
-// Tests the bytes s[i..count-1] in order. At a NUL it fills the bytes
-// before it, moves s to it and returns true; when none is NUL it fills all
-// count bytes and returns false, leaving s where it was.
+// Tests the bytes s[i..count-1] in order. At a NUL it stores the fill
+// bytes before it and the terminator, moves s to the NUL and returns true;
+// when none is NUL it fills all count bytes and returns false, leaving s
+// where it was.
 template <size_t count, size_t i = 0>
 [[gnu::always_inline]] inline bool fill_piece(char *&s, word pattern) noexcept
 {
     if constexpr (i == count) {
-        store_fill<count>(s, pattern);
+        store_fill<count, false>(s, pattern);
         return false;
     } else {
         if (s[i] == '\0') {
-            store_fill<i>(s, pattern);
+            store_fill<i + 1, true>(s, pattern);
             s += i;
             return true;
         }
         return fill_piece<count, i + 1>(s, pattern);
     }
 }
+
+// Takes the rest characters before the bound in pieces of halving size,
+// the widest first, so that each stays aligned to its width. Returns true
+// when a NUL ended the string among them.
+template <size_t piece>
+[[gnu::always_inline]] inline bool fill_rest(char *&s, size_t rest, word pattern) noexcept
+{
+    if (rest & piece) {
+        if (fill_piece<piece>(s, pattern))
+            return true;
+        s += piece;
+    }
+    if constexpr (piece > 1)
+        return fill_rest<piece / 2>(s, rest, pattern);
+    else
+        return false;
+}
+
+#if !VELKOR_UNALIGNED_STORES
+// Takes the pieces up to a word boundary, each one where the address has
+// its bit, the narrowest first: fewer than kWord characters in all, which
+// the caller has room for. Returns true when a NUL ended the string.
+template <size_t piece = 1>
+[[gnu::always_inline]] inline bool fill_head(char *&s, size_t &limit, word pattern) noexcept
+{
+    if constexpr (piece == kWord) {
+        return false;
+    } else {
+        if (reinterpret_cast<word>(s) & piece) {
+            if (fill_piece<piece>(s, pattern))
+                return true;
+            s += piece;
+            limit -= piece;
+        }
+        return fill_head<piece * 2>(s, limit, pattern);
+    }
+}
+#endif
 
 } // namespace
 
@@ -101,68 +154,27 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
     const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(ch);
 #if !VELKOR_UNALIGNED_STORES
     if (limit < kWord - 1) {
-        // Too little room for the head: byte by byte.
+        // Less room than the head may take: byte by byte.
         while (limit != 0 && *s != '\0') {
             *s++ = static_cast<char>(pattern);
             --limit;
         }
-        goto terminate;
+        *s = '\0';
+        return static_cast<size_t>(s - str) + 1;
     }
-    // The head: the pieces up to a word boundary, fewer than kWord bytes in
-    // all, so the room holds them without a bound check.
-    if (reinterpret_cast<word>(s) & 1) {
-        if (fill_piece<1>(s, pattern))
-            goto terminate;
-        s += 1;
-        limit -= 1;
-    }
-    if (reinterpret_cast<word>(s) & 2) {
-        if (fill_piece<2>(s, pattern))
-            goto terminate;
-        s += 2;
-        limit -= 2;
-    }
-    if constexpr (kWord == 8) {
-        if (reinterpret_cast<word>(s) & 4) {
-            if (fill_piece<4>(s, pattern))
-                goto terminate;
-            s += 4;
-            limit -= 4;
-        }
-    }
+    if (fill_head(s, limit, pattern))
+        goto terminated;
 #endif
     for (size_t blocks = limit / kBlock; blocks != 0; --blocks) {
         if (fill_piece<kBlock>(s, pattern))
-            goto terminate;
+            goto terminated;
         s += kBlock;
     }
-    // Fewer than kBlock characters are left before the bound: pieces of
-    // halving size, the widest first, so each stays aligned to its width.
-    {
-        const size_t rest = limit % kBlock;
-        if (rest & 8) {
-            if (fill_piece<8>(s, pattern))
-                goto terminate;
-            s += 8;
-        }
-        if (rest & 4) {
-            if (fill_piece<4>(s, pattern))
-                goto terminate;
-            s += 4;
-        }
-        if (rest & 2) {
-            if (fill_piece<2>(s, pattern))
-                goto terminate;
-            s += 2;
-        }
-        if (rest & 1) {
-            if (fill_piece<1>(s, pattern))
-                goto terminate;
-            s += 1;
-        }
-    }
-terminate:
+    // Fewer than kBlock characters are left before the bound.
+    if (fill_rest<kBlock / 2>(s, limit % kBlock, pattern))
+        goto terminated;
     *s = '\0';
+terminated:
     return static_cast<size_t>(s - str) + 1;
 }
 
