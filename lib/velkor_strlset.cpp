@@ -20,6 +20,8 @@
 // Where a store of a word at any address is one ordinary instruction,
 // pieces go wherever the bytes are; elsewhere every piece is aligned to its
 // width, which a head of small pieces chosen by the address bits sets up.
+// VELKOR_ALIGNED_STORES builds the aligned form on any CPU, so that the
+// tests run it where they run fastest.
 #if (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)) && !defined(VELKOR_ALIGNED_STORES)
 #define VELKOR_UNALIGNED_STORES 1
 #else
