@@ -1,0 +1,176 @@
+/* SPDX-License-Identifier: MIT */
+/*
+ * Calls velkor_strlset over a table of cases, one call at a time between
+ * two marker stores, for trace_writes.sh to read in a trace of every load
+ * and store the program makes. With --cases it prints the table, one case
+ * a line: the string's place in the arena, the position of the terminator
+ * the call leaves, whether the call has to read the old terminator there,
+ * then length, size and fill for the messages. Run, it prints where the
+ * arena, the markers and its own stack frame are, makes the calls, and
+ * checks each result and the bytes left behind. C, and no work per byte
+ * outside the calls: all the program does is in the trace.
+ */
+#include <velkor.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+struct call {
+    size_t offset;
+    size_t length;
+    size_t size;
+    int fill;
+};
+
+enum {
+    longest = 1031,
+    /* Room before and after the string, so that a store beyond either end
+       lands in the arena and is named by its position. */
+    margin = 64,
+    starts = 16,
+    short_lengths = 81,
+    sizes_per_length = 9,
+    fills_of_nul = 2,
+    most_calls = (short_lengths * starts + 7 * 4) * (sizes_per_length + fills_of_nul),
+    fill = 0xa5
+};
+static const size_t long_lengths[] = {127, 128, 129, 255, 256, 1024, longest};
+static const char string_byte = 'a';
+static const char outside_byte = '#';
+
+static char arena[margin + starts + longest + 1 + margin] __attribute__((aligned(64)));
+static volatile unsigned char call_begins;
+static volatile unsigned char call_ends;
+static struct call calls[most_calls];
+static size_t call_count;
+
+static size_t terminator_at(const struct call *c)
+{
+    if (c->size <= 1)
+        return 0;
+    return c->length < c->size - 1 ? c->length : c->size - 1;
+}
+
+/* A call reads the old terminator when that ends the string before the
+   bound; at an exact fit the bound ends it first. */
+static int reads_old_terminator(const struct call *c)
+{
+    return c->size > 1 && c->length < c->size - 1;
+}
+
+static void add(size_t offset, size_t length, size_t size, int ch)
+{
+    if (call_count == most_calls) {
+        fprintf(stderr, "the table holds more calls than most_calls\n");
+        exit(2);
+    }
+    struct call *c = &calls[call_count++];
+    c->offset = offset;
+    c->length = length;
+    c->size = size;
+    c->fill = ch;
+}
+
+static void add_length(size_t n, size_t step)
+{
+    /* No bound; room for one more; an exact fit; cut one short, at half
+       and near the start; no room at all. Sizes past n + 2 end at the same
+       NUL as n + 2. */
+    const size_t candidates[sizes_per_length - 1] = {n + 2, n + 1, n, n / 2 + 1, 3, 2, 1, 0};
+    size_t sizes[sizes_per_length];
+    size_t count = 0;
+    for (size_t i = 0; i < sizeof candidates / sizeof candidates[0]; ++i) {
+        int repeated = candidates[i] > n + 2;
+        for (size_t j = 0; j < count; ++j)
+            repeated = repeated || sizes[j] == candidates[i];
+        if (!repeated)
+            sizes[count++] = candidates[i];
+    }
+    sizes[count++] = SIZE_MAX;
+    for (size_t offset = 0; offset < starts; offset += step) {
+        for (size_t i = 0; i < count; ++i)
+            add(offset, n, sizes[i], fill);
+        /* A fill of NUL still runs to the old terminator or the bound. */
+        add(offset, n, SIZE_MAX, 0);
+        add(offset, n, n / 2 + 1, 0);
+    }
+}
+
+static void build_table(void)
+{
+    for (size_t n = 0; n < short_lengths; ++n)
+        add_length(n, 1);
+    /* Long strings, around the widths of the blocks, at fewer starts. */
+    for (size_t i = 0; i < sizeof long_lengths / sizeof long_lengths[0]; ++i)
+        add_length(long_lengths[i], 5);
+}
+
+static char *string_of(const struct call *c)
+{
+    return arena + margin + c->offset;
+}
+
+static int list(void)
+{
+    for (size_t i = 0; i < call_count; ++i) {
+        const struct call *c = &calls[i];
+        printf("%zu %zu %d length=%zu size=%zu fill=%d\n", (size_t)(string_of(c) - arena),
+               terminator_at(c), reads_old_terminator(c), c->length, c->size, c->fill);
+    }
+    return 0;
+}
+
+static int run(void)
+{
+    static char fills[longest], zeros[longest], string[longest];
+    char warm_up[1] = {0};
+    int failures = 0;
+    printf("arena %p %zu begins %p ends %p frame %p\n", (void *)arena, sizeof arena,
+           (void *)&call_begins, (void *)&call_ends, __builtin_frame_address(0));
+    fflush(stdout);
+    memset(arena, outside_byte, sizeof arena);
+    memset(fills, fill, sizeof fills);
+    memset(string, string_byte, sizeof string);
+    /* A first call outside any window: a loader that binds the symbol on
+       its first use stores into the program's tables then. */
+    velkor_strlset(warm_up, 'x', sizeof warm_up);
+    for (size_t i = 0; i < call_count; ++i) {
+        const struct call *c = &calls[i];
+        char *str = string_of(c);
+        memset(str, string_byte, c->length);
+        str[c->length] = '\0';
+        /* No store of the setup may sink into the window, nor one of the
+           checks rise into it. */
+        __asm__ volatile("" ::: "memory");
+        call_begins = 1;
+        const size_t stored = velkor_strlset(str, c->fill, c->size);
+        call_ends = 1;
+        __asm__ volatile("" ::: "memory");
+        /* Compared whole: a check byte by byte would fill the trace with
+           loads of its own. */
+        const size_t len = terminator_at(c);
+        const size_t kept = c->length > len ? c->length - len - 1 : 0;
+        if (stored != len + 1 || memcmp(str, c->fill == 0 ? zeros : fills, len) != 0 ||
+            str[len] != '\0' || memcmp(str + len + 1, string, kept) != 0) {
+            if (failures++ < 10)
+                fprintf(stderr, "length=%zu size=%zu fill=%d offset=%zu: returned %zu, or left wrong bytes\n",
+                        c->length, c->size, c->fill, c->offset, stored);
+        }
+        memset(str, outside_byte, c->length + 1);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    build_table();
+    if (argc == 2 && strcmp(argv[1], "--cases") == 0)
+        return list();
+    if (argc != 1) {
+        fprintf(stderr, "usage: %s [--cases]\n", argv[0]);
+        return 2;
+    }
+    return run();
+}

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Traces every load and store of velkor_strlset as compiled, under
+# valgrind's lackey, in programs built by trace_calls.cpp, and checks each
+# call: str[0..len-1] stored exactly once and str[len] exactly once (also
+# where it already held the NUL), no other byte of the arena stored, no
+# store outside it but to the call's own stack; str[0..len-1] read exactly
+# once, str[len] at most once and once where the old terminator ends the
+# string, nothing else in the arena read. The program checks the bytes'
+# values itself, so "stored once" also says with what.
+# Usage: trace_writes.sh VALGRIND PROGRAM...
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+    echo "usage: $0 VALGRIND PROGRAM..." >&2
+    exit 2
+fi
+valgrind=$1
+shift
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Stores below the caller's frame, within this reach, are the call's own
+# frame and its return address.
+stack_reach=8192
+hex='0x[0-9a-f]+'
+status=0
+for program in "$@"; do
+    form=$(basename "$program")
+    "$program" --cases >"$tmp/cases"
+    calls=$(wc -l <"$tmp/cases")
+    [ "$calls" -gt 0 ] || { echo "$form: the program lists no case" >&2; exit 1; }
+
+    # Optimisation level 0 keeps loads whose value is unused, which
+    # valgrind would otherwise drop from the trace. Lackey writes one line
+    # per instruction ("I"), load (" L"), store (" S") and load-and-store
+    # (" M"), each with a hexadecimal address and a decimal size; the
+    # instructions' lines are not needed.
+    started=$SECONDS
+    if ! "$valgrind" --tool=lackey --trace-mem=yes --basic-counts=no --vex-iropt-level=0 \
+            --log-fd=3 "$program" 3>&1 >"$tmp/run" 2>"$tmp/errors" |
+            grep -v '^I ' >"$tmp/trace"; then
+        echo "$form: FAILED: the program or valgrind stopped with an error:" >&2
+        cat "$tmp/errors" >&2
+        status=1
+        continue
+    fi
+    if [ -s "$tmp/errors" ]; then
+        echo "$form: FAILED: the program reported:" >&2
+        cat "$tmp/errors" >&2
+        status=1
+        continue
+    fi
+    if ! grep -q '^==[0-9]*== Lackey' "$tmp/trace" || ! grep -q '^ S [0-9a-f]*,[0-9]*$' "$tmp/trace"; then
+        echo "$form: lackey's output is not the trace this script reads:" >&2
+        head -20 "$tmp/trace" >&2
+        exit 1
+    fi
+    read -r word1 arena arena_size word2 begins word3 ends word4 frame <"$tmp/run" || true
+    if [ "$word1 $word2 $word3 $word4" != "arena begins ends frame" ] ||
+       ! [[ $arena =~ ^$hex$ && $begins =~ ^$hex$ && $ends =~ ^$hex$ && $frame =~ ^$hex$ &&
+            $arena_size =~ ^[0-9]+$ ]]; then
+        echo "$form: the program's first line is not the layout this script reads: $(head -1 "$tmp/run")" >&2
+        exit 1
+    fi
+
+    if ! awk -v form="$form" -v arena="$arena" -v arena_size="$arena_size" -v begins="$begins" \
+             -v ends="$ends" -v frame="$frame" -v stack_reach="$stack_reach" -v calls="$calls" '
+        # One line for each of the first faults, then a count of the calls
+        # with each kind of fault.
+        function fail(kind, detail) {
+            if (!(k in failed)) {
+                failed[k] = 1
+                failures++
+            }
+            if (!((k, kind) in counted)) {
+                counted[k, kind] = 1
+                if (!(kind in tally))
+                    kinds[++kind_count] = kind
+                tally[kind]++
+            }
+            if (++messages <= 10)
+                printf "%s: call %d (%s, terminator at %d): %s%s\n", form, k + 1, what[k], len[k], kind, detail
+        }
+        function check(   p, n) {
+            n = len[k]
+            for (p in stored)
+                if (p + 0 < 0 || p + 0 > n)
+                    fail("stored outside str[0..len]", ": str[" p "]")
+                else if (stored[p] > 1)
+                    fail(p + 0 == n ? "stored the terminator more than once" : "stored a byte more than once",
+                         ": str[" p "], " stored[p] " times")
+            for (p = 0; p <= n; p++)
+                if (!(p in stored))
+                    fail(p == n ? "never stored the terminator" : "never stored a byte", ": str[" p "]")
+            for (p in loaded)
+                if (p + 0 < 0 || p + 0 > n)
+                    fail("read outside str[0..len]", ": str[" p "]")
+                else if (loaded[p] > 1)
+                    fail("read a byte more than once", ": str[" p "], " loaded[p] " times")
+            for (p = 0; p < n; p++)
+                if (!(p in loaded))
+                    fail("stored a byte it never read", ": str[" p "]")
+            if (must_read[k] && !(n in loaded))
+                fail("never read the old terminator", ": str[" n "]")
+        }
+        FNR == NR {
+            offset[NR - 1] = $1
+            len[NR - 1] = $2
+            must_read[NR - 1] = $3
+            what[NR - 1] = $4 " " $5 " " $6
+            next
+        }
+        FNR == 1 {
+            arena += 0; begins += 0; ends += 0; frame += 0
+            k = 0
+            open = 0
+        }
+        /^==[0-9]+==/ { next }
+        !/^ [LSM] [0-9a-f]+,[0-9]+$/ {
+            printf "%s: a line of the trace this script cannot read: %s\n", form, $0
+            broken = 1
+            exit 1
+        }
+        {
+            split($2, field, ",")
+            address = ("0x" field[1]) + 0
+            size = field[2] + 0
+            kind = $1
+        }
+        kind == "S" && address == begins {
+            if (open) {
+                printf "%s: call %d began before the one before it ended\n", form, k + 1
+                broken = 1
+                exit 1
+            }
+            open = 1
+            delete stored
+            delete loaded
+            next
+        }
+        kind == "S" && address == ends {
+            if (!open) {
+                printf "%s: a call ended that had not begun\n", form
+                broken = 1
+                exit 1
+            }
+            check()
+            open = 0
+            k++
+            next
+        }
+        !open { next }
+        address + size > arena && address < arena + arena_size {
+            str = arena + offset[k]
+            for (byte = address; byte < address + size; byte++) {
+                if (kind != "S")
+                    loaded[byte - str]++
+                if (kind != "L")
+                    stored[byte - str]++
+            }
+            next
+        }
+        kind != "L" && !(address >= frame - stack_reach && address + size <= frame) {
+            fail("stored outside the arena and the call stack", sprintf(": %d bytes at 0x%x", size, address))
+        }
+        END {
+            if (broken)
+                exit 1
+            if (open || k != calls) {
+                printf "%s: the trace holds %d whole calls, the program made %d\n", form, k, calls
+                exit 1
+            }
+            if (failures) {
+                for (i = 1; i <= kind_count; i++)
+                    printf "%s: %s: %d calls\n", form, kinds[i], tally[kinds[i]]
+                printf "%s: FAILED: %d of %d calls\n", form, failures, calls
+                exit 1
+            }
+        }' "$tmp/cases" "$tmp/trace"; then
+        status=1
+        continue
+    fi
+    echo "$form: $calls calls: str[0..len] each stored once, the terminator included, and each read at most once; nothing else touched ($((SECONDS - started)) s)"
+done
+exit $status
