@@ -46,7 +46,9 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
             *s++ = fill;
         while (--size > 1 && *s != '\0');
     }
-    *s = '\0';
+    // Volatile, so that no compiler drops the store where it has just seen
+    // the byte is 0: every build writes the terminator.
+    *static_cast<volatile char *>(s) = '\0';
     return static_cast<size_t>(s - str) + 1;
 }
 
@@ -71,40 +73,51 @@ constexpr size_t kWord = sizeof(word);
 // anywhere; 16 where the head to a word boundary already takes code.
 constexpr size_t kBlock = VELKOR_FORM == VELKOR_FORM_UNALIGNED ? 4 * kWord : 16;
 
-// The byte is loaded into a register and tested there. Its value is hidden
-// from the compiler, which would otherwise compare memory with an
-// immediate (cmpb $0, mem on x86, which does not fuse with its branch), and
-// which, knowing the byte is 0, would drop the terminator's store to it.
+// On x86 the byte is loaded into a register and tested there, its value
+// hidden from the compiler, which would otherwise compare memory with an
+// immediate (cmpb $0, mem), a test that does not fuse with its branch.
+// Elsewhere the plain test already is the target's shortest.
 [[gnu::always_inline]] inline bool is_nul(const char *p) noexcept
 {
-    uint8_t byte = static_cast<uint8_t>(*p);
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned int byte = static_cast<uint8_t>(*p);
     __asm__("" : "+r"(byte));
     return byte == 0;
+#else
+    return *p == '\0';
+#endif
+}
+
+// Stores the terminator alone. Volatile, since a compiler that has just
+// seen the byte is 0 would drop the store, and every build writes it.
+[[gnu::always_inline]] inline void store_nul(char *p) noexcept
+{
+    *static_cast<volatile char *>(p) = '\0';
 }
 
 // Stores width bytes at p, all of them the fill or, when terminated, the
-// last one a NUL: the last byte in memory is the value's most significant
-// byte on a little-endian target, its least significant otherwise.
+// last one a NUL.
 template <size_t width, bool terminated>
 [[gnu::always_inline]] inline void store_piece(char *p, word pattern) noexcept
 {
-    word value = pattern;
-    if constexpr (terminated) {
-        if constexpr (width == 1)
-            value = 0;
-        else if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-            value = pattern >> (8 * (kWord - width + 1));
+    if constexpr (terminated && width == 1) {
+        store_nul(p);
+    } else {
+        // The last byte in memory is the most significant one on a
+        // little-endian target, the least significant otherwise.
+        word value = pattern;
+        if constexpr (terminated)
+            value = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? pattern >> (8 * (kWord - width + 1))
+                                                              : pattern << 8;
+        if constexpr (width == kWord)
+            *reinterpret_cast<word_store *>(p) = value;
+        else if constexpr (width == 4)
+            *reinterpret_cast<u32_store *>(p) = static_cast<uint32_t>(value);
+        else if constexpr (width == 2)
+            *reinterpret_cast<u16_store *>(p) = static_cast<uint16_t>(value);
         else
-            value = pattern << 8;
+            p[0] = static_cast<char>(value);
     }
-    if constexpr (width == kWord)
-        *reinterpret_cast<word_store *>(p) = value;
-    else if constexpr (width == 4)
-        *reinterpret_cast<u32_store *>(p) = static_cast<uint32_t>(value);
-    else if constexpr (width == 2)
-        *reinterpret_cast<u16_store *>(p) = static_cast<uint16_t>(value);
-    else
-        p[0] = static_cast<char>(value);
 }
 
 // Stores the bytes p[at..count-1] in pieces, the widest first; with
@@ -123,14 +136,14 @@ template <size_t count, bool terminated, size_t at = 0>
 }
 
 // Position i ends the string: the fill before it and the terminator are
-// stored, and s moves to the terminator.
+// stored, and s moves past the terminator.
 template <size_t i>
 [[gnu::always_inline]] inline bool ends_at(char *&s, word pattern) noexcept
 {
     if (!is_nul(s + i)) [[likely]]
         return false;
     store_run<i + 1, true>(s, pattern);
-    s += i;
+    s += i + 1;
     return true;
 }
 
@@ -151,7 +164,7 @@ template <size_t... i>
 }
 
 // Scans count bytes and fills them. Returns true when a NUL among them
-// ended the string (s then at the terminator); otherwise all count bytes
+// ended the string (s then past the terminator); otherwise all count bytes
 // hold the fill and s has moved past them.
 template <size_t count>
 [[gnu::always_inline]] inline bool scan_and_fill(char *&s, word pattern) noexcept
@@ -173,7 +186,8 @@ template <size_t piece>
         return true;
     if constexpr (piece > 1)
         return fill_rest<piece / 2>(s, rest, pattern);
-    return false;
+    else
+        return false;
 }
 
 [[gnu::always_inline]] inline bool fill_blocks(char *&s, size_t room, word pattern) noexcept
@@ -209,7 +223,7 @@ template <size_t piece = 1>
 {
     for (; room != 0; --room, ++s) {
         if (is_nul(s)) {
-            *s = '\0';
+            store_nul(s++);
             return true;
         }
         *s = static_cast<char>(pattern);
@@ -237,8 +251,8 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
 #endif
     // The room ran out before a NUL: s is at position size - 1.
     if (!ended)
-        *s = '\0';
-    return static_cast<size_t>(s - str) + 1;
+        *s++ = '\0';
+    return static_cast<size_t>(s - str);
 }
 
 #else
