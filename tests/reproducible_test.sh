@@ -64,7 +64,8 @@ done
 [[ $status == 0 ]] || { echo "two builds of $commit differ"; exit 1; }
 
 # members NAME TARFILE: fails unless every member of TARFILE (plain or
-# compressed) is owned by 0/0, dated $epoch and in sorted order.
+# compressed) is owned by 0/0, dated $epoch and in sorted order (symbolic
+# links sorted apart).
 stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 members() {
     local listing
@@ -73,8 +74,11 @@ members() {
     awk -v stamp="$stamp" '$2 != "0/0" || $4 " " $5 != stamp { print "  " $0; bad = 1 }
                            END { exit bad }' <<<"$listing" ||
         { echo "$1: the members above are not owned by 0/0 and dated $stamp"; exit 1; }
-    awk '{ print $6 }' <<<"$listing" | LC_ALL=C sort --check=quiet ||
-        { echo "$1: members not in sorted order"; exit 1; }
+    # dpkg-deb puts symbolic links after everything else.
+    for link in 0 1; do
+        awk -v link=$link '($1 ~ /^l/) == link { print $6 }' <<<"$listing" | LC_ALL=C sort --check ||
+            { echo "$1: members not in sorted order"; exit 1; }
+    done
     echo "owned by root, dated $stamp, sorted: $1"
 }
 for name in "${names[@]}"; do

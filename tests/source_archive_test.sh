@@ -36,7 +36,8 @@ tar -tzf "$archive" >"$work/members"
 if grep -v "^$top/" "$work/members"; then
     echo "members above are outside $top/"; exit 1
 fi
-sed "s|^$top/||" "$work/members" | grep -v '/$' | LC_ALL=C sort >"$work/archived"
+# Files only: folders are listed with a trailing slash, the top one empty.
+sed "s|^$top/||" "$work/members" | grep -v -e '/$' -e '^$' | LC_ALL=C sort >"$work/archived"
 git -C "$clone" ls-files | LC_ALL=C sort >"$work/tracked"
 [[ -s $work/tracked ]] || { echo "git ls-files lists nothing"; exit 1; }
 diff -u "$work/tracked" "$work/archived" ||
