@@ -1,9 +1,9 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Builds the release artefacts of the commit twice, from clones in two
-# folders, a second apart, under different umasks, the first dated by the
-# commit and the second by SOURCE_DATE_EPOCH set to its time, and requires
-# the same bytes. Then, in the first build: SHA256SUMS matches the
+# folders, a second apart, under different umasks, with files dated a day
+# before the commit and now, the first dated by the commit and the second
+# by SOURCE_DATE_EPOCH set to its time, and requires the same bytes. Then, in the first build: SHA256SUMS matches the
 # artefacts, and every member of each is dated by the commit, owned by
 # root and in sorted order.
 # usage: reproducible_test.sh SOURCE_DIR C_COMPILER CXX_COMPILER
@@ -18,13 +18,15 @@ epoch=$(git -C "$src" log -1 --format=%ct "$commit")
 [[ $epoch =~ ^[0-9]+$ ]] || { echo "no commit time for $commit: '$epoch'"; exit 1; }
 echo "commit $commit, time $epoch"
 
-# build CLONE UMASK [ENV...]: the package preset's configure, build and
-# cpack steps in a fresh clone.
+# build CLONE UMASK FILE_TIME [ENV...]: the package preset's configure,
+# build and cpack steps in a fresh clone whose files are dated FILE_TIME
+# (as date -d takes it).
 build() {
-    local clone=$1 mask=$2
-    shift 2
+    local clone=$1 mask=$2 time=$3
+    shift 3
     git clone --quiet --shared --no-checkout "$src" "$clone"
     git -C "$clone" checkout --quiet --detach "$commit"
+    find "$clone" -path "$clone/.git" -prune -o -exec touch --no-dereference --date="$time" {} +
     if ! (cd "$clone" && umask "$mask" &&
           env "$@" cmake --preset package -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
           env "$@" cmake --build --preset package &&
@@ -37,9 +39,10 @@ build() {
 first=$work/first/velkor
 second=$work/second-clone/velkor
 mkdir -p "${first%/*}" "${second%/*}"
-build "$first" 022 -u SOURCE_DATE_EPOCH
+# The first clone's files predate the commit, as a work tree's may.
+build "$first" 022 "@$((epoch - 86400))" -u SOURCE_DATE_EPOCH
 sleep 1
-build "$second" 077 SOURCE_DATE_EPOCH="$epoch"
+build "$second" 077 now SOURCE_DATE_EPOCH="$epoch"
 one=$first/build/package two=$second/build/package
 
 [[ -s $one/SHA256SUMS ]] || { echo "no SHA256SUMS in $one"; exit 1; }
