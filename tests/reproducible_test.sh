@@ -3,7 +3,8 @@
 # Builds the release artefacts of the commit twice, from clones in two
 # folders, a second apart, under different umasks, with files dated a day
 # before the commit and now, the first dated by the commit and the second
-# by SOURCE_DATE_EPOCH set to its time, and requires the same bytes. Then, in the first build: SHA256SUMS matches the
+# by SOURCE_DATE_EPOCH set to its time and by a user with their own git
+# configuration, and requires the same bytes. Then, in the first build: SHA256SUMS matches the
 # artefacts, and every member of each is dated by the commit, owned by
 # root and in sorted order.
 # usage: reproducible_test.sh SOURCE_DIR C_COMPILER CXX_COMPILER
@@ -42,7 +43,10 @@ mkdir -p "${first%/*}" "${second%/*}"
 # The first clone's files predate the commit, as a work tree's may.
 build "$first" 022 "@$((epoch - 86400))" -u SOURCE_DATE_EPOCH
 sleep 1
-build "$second" 077 now SOURCE_DATE_EPOCH="$epoch"
+# The second is built by a user whose git configuration would change the
+# archive's modes and line endings.
+printf '[tar]\n\tumask = 0077\n[core]\n\tautocrlf = true\n' >"$work/gitconfig"
+build "$second" 077 now SOURCE_DATE_EPOCH="$epoch" GIT_CONFIG_GLOBAL="$work/gitconfig"
 one=$first/build/package two=$second/build/package
 
 [[ -s $one/SHA256SUMS ]] || { echo "no SHA256SUMS in $one"; exit 1; }
