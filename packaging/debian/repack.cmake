@@ -8,9 +8,7 @@
 # - the same bytes from every build of a commit: cpack dates members by
 #   the build's clock and takes modes from the umask. Here every file is
 #   dated SOURCE_DATE_EPOCH (the commit's time unless it is set; dpkg-deb
-#   dates the ar members by it too), modes are 0644 or 0755, owners root,
-#   and xz runs with one thread, so that the machine's core count cannot
-#   change its output.
+#   dates the ar members by it too), modes are 0644 or 0755, owners root.
 # Then SHA256SUMS lists the packages and the source archive.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch $ENV{SOURCE_DATE_EPOCH})
@@ -38,7 +36,7 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   execute_process(COMMAND chmod -R u=rwX,go=rX ${tree} COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND find ${tree} -exec touch --no-dereference --date=@${epoch} {} +
                   COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND ${CPACK_VELKOR_DPKG_DEB} --root-owner-group --threads-max=1 --build ${tree} ${deb}
+  execute_process(COMMAND ${CPACK_VELKOR_DPKG_DEB} --root-owner-group --build ${tree} ${deb}
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE ${tree})
   list(APPEND artefacts ${deb})
