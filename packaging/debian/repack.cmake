@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
 # cpack's post-build step. Each Debian package is unpacked with its control
-# files and built again by dpkg-deb, which cpack of CMake 3.25 cannot
-# replace:
+# files and built again by dpkg-deb, for what cpack of CMake 3.25 does not
+# give:
 # - "Multi-Arch: same" (co-installable for several architectures; every
 #   file that two architectures share is the same), a field cpack cannot
 #   write;
 # - the same bytes from every build of a commit: cpack dates members by
-#   the build's clock and takes modes from the umask. Here every file is
-#   dated SOURCE_DATE_EPOCH (the commit's time unless it is set; dpkg-deb
-#   dates the ar members by it too), modes are 0644 or 0755, owners root.
+#   the clock unless SOURCE_DATE_EPOCH is in its environment, and takes
+#   folder modes from the umask. Here every member is dated
+#   SOURCE_DATE_EPOCH, the commit's time unless it is set (dpkg-deb dates
+#   the ar members by it too), modes are 0644 or 0755, owners root.
 # Then SHA256SUMS lists the packages and the source archive.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch $ENV{SOURCE_DATE_EPOCH})
