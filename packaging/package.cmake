@@ -3,8 +3,8 @@
 # Debian packages libvelkor1 and libvelkor-dev (cpack, then rebuilt by
 # debian/repack.cmake) and the source archive velkor-<version>.tar.gz
 # (git archive). Two builds of one commit give the same bytes: every time
-# in them is SOURCE_DATE_EPOCH, the commit's time unless it is set, every
-# owner root. See the package preset.
+# in them is the commit's (in the packages, SOURCE_DATE_EPOCH when it is
+# set), every owner root. See the package preset.
 # Without these the artefacts cannot be written at all.
 foreach(tool git:git gzip:gzip dpkg-architecture:dpkg-dev dpkg-deb:dpkg)
   string(REPLACE ":" ";" tool ${tool})
