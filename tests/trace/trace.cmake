@@ -1,0 +1,52 @@
+# SPDX-License-Identifier: MIT
+# Every load and store of each call, traced by valgrind's lackey in the
+# library as this build ships it (trace_writes) and in each form built for
+# the tests (trace_writes_<form>): each byte of str[0..len] stored exactly
+# once, the terminator too where it already held NUL, and nothing else.
+# Included from tests/CMakeLists.txt after the forms' archives exist, for
+# native builds; the build matrix runs it with gcc and clang in every
+# build type.
+set(velkor_traced library)
+foreach(form IN LISTS velkor_forms)
+  list(APPEND velkor_traced ${form})
+endforeach()
+set(velkor_trace_checks)
+foreach(form IN LISTS velkor_traced)
+  if(form STREQUAL "library")
+    list(APPEND velkor_trace_checks trace_writes)
+  else()
+    list(APPEND velkor_trace_checks trace_writes_${form})
+  endif()
+endforeach()
+
+if(velkor_asan OR velkor_sanitizers MATCHES "thread|memory")
+  set(velkor_trace_reason "valgrind cannot run programs built with -fsanitize=${velkor_sanitizers}")
+elseif(velkor_profiled)
+  set(velkor_trace_reason "the library is instrumented for coverage: its counters' stores would be in every call")
+elseif(NOT VELKOR_GNU_STYLE)
+  set(velkor_trace_reason "the traced program is GNU C")
+endif()
+if(velkor_trace_reason)
+  foreach(check IN LISTS velkor_trace_checks)
+    velkor_skip_test(${check} "${velkor_trace_reason}")
+  endforeach()
+  return()
+endif()
+velkor_find_tool(VALGRIND valgrind valgrind ${velkor_trace_checks})
+if(NOT VALGRIND)
+  return()
+endif()
+
+foreach(form check IN ZIP_LISTS velkor_traced velkor_trace_checks)
+  if(form STREQUAL "library")
+    set(library velkor::velkor)
+  else()
+    set(library velkor_${form})
+  endif()
+  add_executable(${check} ${CMAKE_CURRENT_LIST_DIR}/trace_calls.c)
+  set_target_properties(${check} PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON)
+  target_compile_options(${check} PRIVATE ${velkor_warnings})
+  target_link_libraries(${check} PRIVATE ${library})
+  add_test(NAME ${check}
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:${check}>)
+endforeach()
