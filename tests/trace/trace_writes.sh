@@ -32,7 +32,7 @@ for program in "$@"; do
     form=$(basename "$program")
     "$program" --cases >"$tmp/cases"
     calls=$(wc -l <"$tmp/cases")
-    [ "$calls" -gt 0 ] || { echo "$form: the program lists no case" >&2; exit 1; }
+    [ "$calls" -gt 0 ] || { echo "$form: the program lists no case"; exit 1; }
 
     # Optimisation level 0 keeps loads whose value is unused, which
     # valgrind would otherwise drop from the trace. Lackey writes one line
@@ -40,30 +40,28 @@ for program in "$@"; do
     # (" M"), each with a hexadecimal address and a decimal size; the
     # instructions' lines are not needed.
     started=$SECONDS
-    if ! "$valgrind" --tool=lackey --trace-mem=yes --basic-counts=no --vex-iropt-level=0 \
-            --log-fd=3 "$program" 3>&1 >"$tmp/run" 2>"$tmp/errors" |
-            grep -v '^I ' >"$tmp/trace"; then
-        echo "$form: FAILED: the program or valgrind stopped with an error:" >&2
-        cat "$tmp/errors" >&2
+    run_status=0
+    "$valgrind" --tool=lackey --trace-mem=yes --basic-counts=no --vex-iropt-level=0 \
+        --log-fd=3 "$program" 3>&1 >"$tmp/run" 2>"$tmp/errors" |
+        grep -v '^I ' >"$tmp/trace" || run_status=$?
+    # The trace is read even when the program found wrong results, so that
+    # it says which bytes the calls touched.
+    if [ "$run_status" -ne 0 ] || [ -s "$tmp/errors" ]; then
+        echo "$form: FAILED: the program or valgrind stopped with status $run_status:"
+        cat "$tmp/errors"
         status=1
-        continue
-    fi
-    if [ -s "$tmp/errors" ]; then
-        echo "$form: FAILED: the program reported:" >&2
-        cat "$tmp/errors" >&2
-        status=1
-        continue
     fi
     if ! grep -q '^==[0-9]*== Lackey' "$tmp/trace" || ! grep -q '^ S [0-9a-f]*,[0-9]*$' "$tmp/trace"; then
-        echo "$form: lackey's output is not the trace this script reads:" >&2
-        head -20 "$tmp/trace" >&2
+        echo "$form: lackey's output is not the trace this script reads:"
+        head -20 "$tmp/trace"
         exit 1
     fi
+    word1="" arena="" arena_size="" word2="" begins="" word3="" ends="" word4="" frame=""
     read -r word1 arena arena_size word2 begins word3 ends word4 frame <"$tmp/run" || true
     if [ "$word1 $word2 $word3 $word4" != "arena begins ends frame" ] ||
        ! [[ $arena =~ ^$hex$ && $begins =~ ^$hex$ && $ends =~ ^$hex$ && $frame =~ ^$hex$ &&
             $arena_size =~ ^[0-9]+$ ]]; then
-        echo "$form: the program's first line is not the layout this script reads: $(head -1 "$tmp/run")" >&2
+        echo "$form: the program's first line is not the layout this script reads: $(head -1 "$tmp/run")"
         exit 1
     fi
 
@@ -184,6 +182,7 @@ for program in "$@"; do
         status=1
         continue
     fi
+    [ "$run_status" -eq 0 ] || continue
     echo "$form: $calls calls: str[0..len] each stored once, the terminator included, and each read at most once; nothing else touched ($((SECONDS - started)) s)"
 done
 exit $status
