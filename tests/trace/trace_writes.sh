@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Traces every load and store of velkor_strlset as compiled, under
-# valgrind's lackey, in programs built by trace_calls.cpp, and checks each
+# valgrind's lackey, in programs built from trace_calls.c, and checks each
 # call: str[0..len-1] stored exactly once and str[len] exactly once (also
 # where it already held the NUL), no other byte of the arena stored, no
 # store outside it but to the call's own stack; str[0..len-1] read exactly
@@ -24,8 +24,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Stores below the caller's frame, within this reach, are the call's own
-# frame and its return address.
-stack_reach=8192
+# frame and its return address: generous, as a form built at -O0 keeps a
+# slot for every inlined piece (more than 8 KiB with gcc 12). The deepest
+# is reported.
+stack_reach=65536
 hex='0x[0-9a-f]+'
 status=0
 for program in "$@"; do
@@ -66,7 +68,8 @@ for program in "$@"; do
     fi
 
     if ! awk -v form="$form" -v arena="$arena" -v arena_size="$arena_size" -v begins="$begins" \
-             -v ends="$ends" -v frame="$frame" -v stack_reach="$stack_reach" -v calls="$calls" '
+             -v ends="$ends" -v frame="$frame" -v stack_reach="$stack_reach" -v calls="$calls" \
+             -v stack_file="$tmp/stack" '
         # One line for each of the first faults, then a count of the calls
         # with each kind of fault.
         function fail(kind, detail) {
@@ -117,7 +120,8 @@ for program in "$@"; do
             k = 0
             open = 0
         }
-        /^==[0-9]+==/ { next }
+        # The lines of valgrind itself, and its notes on debugging information.
+        /^==[0-9]+==/ || /^### / { next }
         !/^ [LSM] [0-9a-f]+,[0-9]+$/ {
             printf "%s: a line of the trace this script cannot read: %s\n", form, $0
             broken = 1
@@ -162,8 +166,13 @@ for program in "$@"; do
             }
             next
         }
-        kind != "L" && !(address >= frame - stack_reach && address + size <= frame) {
-            fail("stored outside the arena and the call stack", sprintf(": %d bytes at 0x%x", size, address))
+        kind != "L" && address >= frame - stack_reach && address + size <= frame {
+            if (frame - address > deepest)
+                deepest = frame - address
+            next
+        }
+        kind != "L" {
+            fail("stored outside the arena and the call stack", sprintf(": %d bytes at 0x%s", size, field[1]))
         }
         END {
             if (broken)
@@ -178,11 +187,12 @@ for program in "$@"; do
                 printf "%s: FAILED: %d of %d calls\n", form, failures, calls
                 exit 1
             }
+            print deepest >stack_file
         }' "$tmp/cases" "$tmp/trace"; then
         status=1
         continue
     fi
     [ "$run_status" -eq 0 ] || continue
-    echo "$form: $calls calls: str[0..len] each stored once, the terminator included, and each read at most once; nothing else touched ($((SECONDS - started)) s)"
+    echo "$form: $calls calls: str[0..len] each stored once, the terminator included, and each read at most once; nothing else touched; stack down to $(cat "$tmp/stack") bytes below the caller's frame ($((SECONDS - started)) s)"
 done
 exit $status
