@@ -3,23 +3,18 @@
 # library as this build ships it (trace_writes) and in each form built for
 # the tests (trace_writes_<form>): each byte of str[0..len] stored exactly
 # once, the terminator too where it already held NUL, and nothing else.
-# Included from tests/CMakeLists.txt after the forms' archives exist, for
-# native builds; the build matrix runs it with gcc and clang in every
-# build type.
-set(velkor_traced library)
+# Included from tests/CMakeLists.txt once the forms' archives exist. The
+# build matrix runs it with gcc and clang in every build type; the
+# sanitizer and coverage builds list it as skipped.
+set(velkor_traced library ${velkor_forms})
+set(velkor_trace_checks trace_writes)
 foreach(form IN LISTS velkor_forms)
-  list(APPEND velkor_traced ${form})
-endforeach()
-set(velkor_trace_checks)
-foreach(form IN LISTS velkor_traced)
-  if(form STREQUAL "library")
-    list(APPEND velkor_trace_checks trace_writes)
-  else()
-    list(APPEND velkor_trace_checks trace_writes_${form})
-  endif()
+  list(APPEND velkor_trace_checks trace_writes_${form})
 endforeach()
 
-if(velkor_asan OR velkor_sanitizers MATCHES "thread|memory")
+if(CMAKE_CROSSCOMPILING)
+  set(velkor_trace_reason "a cross build; this check looks at a native one")
+elseif(velkor_asan OR velkor_sanitizers MATCHES "thread|memory")
   set(velkor_trace_reason "valgrind cannot run programs built with -fsanitize=${velkor_sanitizers}")
 elseif(velkor_profiled)
   set(velkor_trace_reason "the library is instrumented for coverage: its counters' stores would be in every call")
