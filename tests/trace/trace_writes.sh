@@ -25,7 +25,7 @@ trap 'exit 143' TERM
 
 # Stores below the caller's frame, within this reach, are the call's own
 # frame and its return address: generous, as a form built at -O0 keeps a
-# slot for every inlined piece (more than 8 KiB with gcc 12). The deepest
+# slot for every inlined piece (up to 15 KiB with gcc 12 and clang 14). The deepest
 # is reported.
 stack_reach=65536
 hex='0x[0-9a-f]+'
@@ -70,6 +70,14 @@ for program in "$@"; do
     if ! awk -v form="$form" -v arena="$arena" -v arena_size="$arena_size" -v begins="$begins" \
              -v ends="$ends" -v frame="$frame" -v stack_reach="$stack_reach" -v calls="$calls" \
              -v stack_file="$tmp/stack" '
+        # By hand: not every awk reads hexadecimal, and none has to.
+        function hex(text,   i, value) {
+            sub(/^0x/, "", text)
+            value = 0
+            for (i = 1; i <= length(text); i++)
+                value = value * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+            return value
+        }
         # One line for each of the first faults, then a count of the calls
         # with each kind of fault.
         function fail(kind, detail) {
@@ -116,7 +124,8 @@ for program in "$@"; do
             next
         }
         FNR == 1 {
-            arena += 0; begins += 0; ends += 0; frame += 0
+            arena = hex(arena); frame = hex(frame)
+            sub(/^0x0*/, "", begins); sub(/^0x0*/, "", ends)
             k = 0
             open = 0
         }
@@ -128,12 +137,13 @@ for program in "$@"; do
             exit 1
         }
         {
-            split($2, field, ",")
-            address = ("0x" field[1]) + 0
-            size = field[2] + 0
             kind = $1
+            split($2, field, ",")
+            digits = field[1]
+            sub(/^0+/, "", digits)
+            size = field[2] + 0
         }
-        kind == "S" && address == begins {
+        kind == "S" && digits == begins {
             if (open) {
                 printf "%s: call %d began before the one before it ended\n", form, k + 1
                 broken = 1
@@ -144,7 +154,7 @@ for program in "$@"; do
             delete loaded
             next
         }
-        kind == "S" && address == ends {
+        kind == "S" && digits == ends {
             if (!open) {
                 printf "%s: a call ended that had not begun\n", form
                 broken = 1
@@ -156,6 +166,7 @@ for program in "$@"; do
             next
         }
         !open { next }
+        { address = hex(digits) }
         address + size > arena && address < arena + arena_size {
             str = arena + offset[k]
             for (byte = address; byte < address + size; byte++) {
@@ -193,6 +204,6 @@ for program in "$@"; do
         continue
     fi
     [ "$run_status" -eq 0 ] || continue
-    echo "$form: $calls calls: str[0..len] each stored once, the terminator included, and each read at most once; nothing else touched; stack down to $(cat "$tmp/stack") bytes below the caller's frame ($((SECONDS - started)) s)"
+    echo "$form: $calls calls: str[0..len] each stored once, the terminator included; str[0..len-1] each read once, str[len] at most once; nothing else touched; stack down to $(cat "$tmp/stack") bytes below the caller's frame ($((SECONDS - started)) s)"
 done
 exit $status
