@@ -142,10 +142,13 @@ static int run(void)
         memset(str, string_byte, c->length);
         str[c->length] = '\0';
         /* No store of the setup may sink into the window, nor one of the
-           checks rise into it. */
+           checks rise into it, nor one of the call's own leave it where
+           link-time optimisation inlines the call. */
         __asm__ volatile("" ::: "memory");
         call_begins = 1;
+        __asm__ volatile("" ::: "memory");
         const size_t stored = velkor_strlset(str, c->fill, c->size);
+        __asm__ volatile("" ::: "memory");
         call_ends = 1;
         __asm__ volatile("" ::: "memory");
         /* Compared whole: a check byte by byte would fill the trace with

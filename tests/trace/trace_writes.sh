@@ -198,7 +198,7 @@ for program in "$@"; do
                 printf "%s: FAILED: %d of %d calls\n", form, failures, calls
                 exit 1
             }
-            print deepest >stack_file
+            print deepest + 0 >stack_file
         }' "$tmp/cases" "$tmp/trace"; then
         status=1
         continue
