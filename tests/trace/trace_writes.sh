@@ -204,6 +204,12 @@ for program in "$@"; do
         continue
     fi
     [ "$run_status" -eq 0 ] || continue
-    echo "$form: $calls calls: str[0..len] each stored once, the terminator included; str[0..len-1] each read once, str[len] at most once; nothing else touched; stack down to $(cat "$tmp/stack") bytes below the caller's frame ($((SECONDS - started)) s)"
+    depth=$(cat "$tmp/stack")
+    if [ "$depth" -eq 0 ]; then
+        stack="no store to the stack"
+    else
+        stack="stack stores down to $depth bytes below the caller's frame"
+    fi
+    echo "$form: $calls calls: str[0..len] each stored once, the terminator included; str[0..len-1] each read once, str[len] at most once; nothing else touched; $stack ($((SECONDS - started)) s)"
 done
 exit $status
