@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks the built library as a linker and loader see it, with the target's
 # own binutils (GNU or LLVM): for an ELF shared library, its only export
@@ -14,7 +14,7 @@
 #   links the static library.
 #   ALLOWED: an extended regex of undefined symbols the object may name
 #   (a Debug build's assertion).
-set -eu
+set -euo pipefail
 lib=$1 obj=$2 nm=$3 objdump=$4 readelf=$5 max_size=$6 allowed=${7:-}
 status=0
 fail() { echo "FAIL: $*"; status=1; }
@@ -24,25 +24,27 @@ case "$lib" in
     # Defined dynamic symbols: velkor_strlset at its version, and the
     # version node's own absolute symbol, which the linker adds (as some
     # targets' linkers add section symbols, which name no code).
-    exports=$("$readelf" --dyn-syms -W "$lib" |
-        awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ && $7 != "UND" && $4 != "SECTION" &&
-             !($7 == "ABS" && $8 ~ /^VELKOR_1\.0(@|$)/) { print $8 }' | sort -u | tr '\n' ' ')
+    symbols=$("$readelf" --dyn-syms -W "$lib")
+    exports=$(awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ && $7 != "UND" && $4 != "SECTION" &&
+             !($7 == "ABS" && $8 ~ /^VELKOR_1\.0(@|$)/) { print $8 }' <<<"$symbols" | sort -u | tr '\n' ' ')
     [ "$exports" = "velkor_strlset@@VELKOR_1.0 " ] ||
         fail "exports are not just velkor_strlset@@VELKOR_1.0: $exports"
-    soname=$("$readelf" -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+    dynamic=$("$readelf" -d "$lib")
+    soname=$(sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p' <<<"$dynamic")
     [ "$soname" = "libvelkor.so.1" ] || fail "soname is '$soname'"
-    needed=$("$readelf" -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | tr '\n' ' ')
     # A Debug build's assertion comes from the C library.
     [ -z "$allowed" ] || needed=$(printf '%s' "$needed" | sed 's/libc\.so\.[0-9]* //')
     [ -z "$needed" ] || fail "depends on other libraries: $needed"
-    "$readelf" -d "$lib" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "not linked with -z now"
+    grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "not linked with -z now"
     code_file=$lib
     ;;
 *.dll)
-    exports=$("$objdump" -p "$lib" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+    headers=$("$objdump" -p "$lib")
+    exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" |
         sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | tr '\n' ' ')
     [ "$exports" = "velkor_strlset " ] || fail "the DLL does not export just velkor_strlset: $exports"
-    imports=$("$objdump" -p "$lib" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
+    imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '\n' ' ')
     case "$imports" in *libstdc++* | *libgcc* | *libwinpthread*) fail "needs the compiler's runtime: $imports" ;; esac
     code_file=$lib
     ;;
@@ -58,8 +60,8 @@ esac
 
 # Undefined symbols of the object, but for the linker's own tables
 # (i386 PIC, PowerPC64 ELFv2).
-undefined=$("$nm" -u "$obj" | awk '{print $NF}' |
-    grep -Ev '^(_GLOBAL_OFFSET_TABLE_|\.TOC\.)$' || true)
+undefined_symbols=$("$nm" -u "$obj")
+undefined=$(awk '$NF !~ /^(_GLOBAL_OFFSET_TABLE_|\.TOC\.)$/ { print $NF }' <<<"$undefined_symbols")
 if [ -n "$allowed" ]; then
     undefined=$(printf '%s\n' "$undefined" | grep -Ev "$allowed" || true)
 fi
@@ -68,10 +70,10 @@ fi
 # Relocations (shown for an object) are joined to the instruction they
 # patch (GNU objdump puts one space before the type, LLVM's more), so
 # that a call shows which symbol it reaches.
-dump=$("$objdump" -dr --no-show-raw-insn "$code_file" |
-    awk '/^[[:space:]]+[0-9a-f]+:[[:space:]]+R_/ { line = line " " $0; next } { if (NR > 1) print line; line = $0 } END { print line }')
-format=$(printf '%s\n' "$dump" | sed -n 's/.*file format \(.*\)/\1/p' | head -n 1)
-code=$(printf '%s\n' "$dump" | awk '/<velkor_strlset>:$/ { p = 1; next } p && /^$/ { exit } p')
+disassembly=$("$objdump" -dr --no-show-raw-insn "$code_file")
+dump=$(awk '/^[[:space:]]+[0-9a-f]+:[[:space:]]+R_/ { line = line " " $0; next } { if (NR > 1) print line; line = $0 } END { print line }' <<<"$disassembly")
+format=$(sed -n 's/.*file format \(.*\)/\1/p' <<<"$dump" | sed -n 1p)
+code=$(awk '/<velkor_strlset>:$/ { p = 1; next } p && /^$/ { exit } p' <<<"$dump")
 [ -n "$code" ] || fail "no machine code found for velkor_strlset in $code_file"
 
 # A process keeps its shadow stack and indirect-branch tracking (x86-64)
@@ -83,8 +85,9 @@ case "$lib:$format" in
 *) marks='' ;;
 esac
 if [ -n "$marks" ]; then
-    "$readelf" -n "$lib" | grep -q "$marks" ||
-        fail "the library is not marked '$marks': $("$readelf" -n "$lib" | grep -i feature || echo no property note)"
+    notes=$("$readelf" -n "$lib")
+    grep -q "$marks" <<<"$notes" ||
+        fail "the library is not marked '$marks': $(grep -i feature <<<"$notes" || echo no property note)"
 fi
 
 # Each CPU's call instructions (a return through a link register is not one:
@@ -99,7 +102,7 @@ case "$format" in
 *s390*) calls='brasl|basr|bras|balr|bal' ;;
 *) fail "no call pattern for file format '$format'"; calls='call' ;;
 esac
-found=$(printf '%s\n' "$code" | grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$)" || true)
+found=$(grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$)" <<<"$code" || true)
 if [ -n "$allowed" ]; then
     # The object names no other code but the allowed symbols (checked
     # above), so every call through the PLT reaches one of them; LLVM's
@@ -109,9 +112,13 @@ fi
 [ -z "$found" ] || fail "velkor_strlset calls out:
 $found"
 
-size_hex=$("$nm" -S "$code_file" | awk '$NF == "velkor_strlset" && NF == 4 { print $2; exit }')
+sized_symbols=$("$nm" -S "$code_file")
+size_hex=$(awk '$NF == "velkor_strlset" && NF == 4 { print $2; exit }' <<<"$sized_symbols")
 # COFF records no symbol sizes; the object's code is velkor_strlset alone.
-[ -n "$size_hex" ] || size_hex=$("$objdump" -h "$obj" | awk '$2 == ".text" { print $3; exit }')
+if [ -z "$size_hex" ]; then
+    sections=$("$objdump" -h "$obj")
+    size_hex=$(awk '$2 == ".text" { print $3; exit }' <<<"$sections")
+fi
 size=$(printf '%d' "0x${size_hex:-0}")
 [ "$size" -gt 0 ] || fail "no size recorded for velkor_strlset"
 [ "$size" -le "$max_size" ] || fail "velkor_strlset is $size bytes, more than $max_size"

@@ -1,19 +1,21 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The library's source compiled freestanding for a bare-metal CPU at -O2,
 # -Os and -O0 refers to no other code: nm -u prints nothing (a Debug
 # build's assertion aside).
 # usage: freestanding_test.sh CXX NM SOURCE_DIR FLAGS...
-set -eu
+set -euo pipefail
 cxx=$1 nm=$2 src=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 status=0
 for level in -O2 -Os -O0 "-O0 -DVELKOR_DEBUG"; do
-    # shellcheck disable=SC2086 # level may hold two options
-    "$cxx" "$@" -std=c++20 -ffreestanding -fno-exceptions -fno-rtti $level -I"$src/include" -c "$src/lib/velkor_strlset.cpp" -o "$work/o.o"
-    undefined=$("$nm" -u "$work/o.o" | awk '{print $NF}' | tr '\n' ' ')
+    read -ra level_options <<<"$level"
+    "$cxx" "$@" -std=c++20 -ffreestanding -fno-exceptions -fno-rtti "${level_options[@]}" -I"$src/include" -c "$src/lib/velkor_strlset.cpp" -o "$work/o.o"
+    symbols=$("$nm" -u "$work/o.o")
+    undefined=$(awk 'NF { printf "%s ", $NF }' <<<"$symbols")
     case "$level" in *VELKOR_DEBUG*) undefined=$(printf '%s' "$undefined" | sed 's/__assert_func //') ;; esac
     if [ -n "$undefined" ]; then
         echo "FAIL $level: refers to $undefined"
