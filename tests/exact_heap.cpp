@@ -40,16 +40,8 @@ void check(const velkor_call &call)
 
 int main()
 {
-    const int fills[] = {'x'};
     velkor_sweep_at at{};
-    const velkor_sweep sweep{.offsets = 1,
-                       .max_length = 300,
-                       .long_lengths = nullptr,
-                       .long_length_count = 0,
-                       .fills = fills,
-                       .fill_count = 1,
-                       .spare = 0};
-    for (velkor_call call; velkor_sweep_next(&sweep, &at, &call);)
+    for (velkor_call call; velkor_sweep_next(&velkor_edge_sweep, &at, &call);)
         check(call);
     std::printf("%s\n", failures ? "FAILED" : "all exact-size heap blocks passed");
     return failures ? 1 : 0;

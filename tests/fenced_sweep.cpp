@@ -63,14 +63,14 @@ int main()
         return 77;
     }
     const int fills[] = {'x', 0};
-    velkor_sweep_at at{};
     const velkor_sweep sweep{.offsets = 2 * kWord + 1,
-                       .max_length = kMaxLength,
-                       .long_lengths = nullptr,
-                       .long_length_count = 0,
-                       .fills = fills,
-                       .fill_count = 2,
-                       .spare = 3 * kWord};
+                             .max_length = kMaxLength,
+                             .long_lengths = nullptr,
+                             .long_length_count = 0,
+                             .fills = fills,
+                             .fill_count = 2,
+                             .spare = 3 * kWord};
+    velkor_sweep_at at{};
     for (velkor_call call; failures <= 20 && velkor_sweep_next(&sweep, &at, &call);)
         check(call);
     std::printf("%s: %s\n", checker,

@@ -68,21 +68,12 @@ protected:
         ASSERT_TRUE(fault.empty()) << about << "\n" << fault;
     }
 
-    // Every call of lengths up to 300, filled with 'x' and with NULs, for
-    // which `wanted` holds.
+    // Every call of the edge sweep for which `wanted` holds.
     template <typename Wanted>
     void sweep_at_guard(Wanted wanted)
     {
-        const int fills[] = {'x', 0};
         velkor_sweep_at at{};
-        const velkor_sweep sweep{.offsets = 1,
-                           .max_length = 300,
-                           .long_lengths = nullptr,
-                           .long_length_count = 0,
-                           .fills = fills,
-                           .fill_count = 2,
-                           .spare = 3};
-        for (velkor_call call; velkor_sweep_next(&sweep, &at, &call);) {
+        for (velkor_call call; velkor_sweep_next(&velkor_edge_sweep, &at, &call);) {
             if (!wanted(call))
                 continue;
             check_at_guard(call);

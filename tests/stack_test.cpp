@@ -34,14 +34,14 @@ void call_on_painted_stack()
     g_caller_frame = reinterpret_cast<std::uintptr_t>(&frame_marker);
     const std::size_t long_lengths[] = {100, 4000};
     const int fills[] = {'x'};
-    velkor_sweep_at at{};
     const velkor_sweep sweep{.offsets = 8,
-                       .max_length = 40,
-                       .long_lengths = long_lengths,
-                       .long_length_count = 2,
-                       .fills = fills,
-                       .fill_count = 1,
-                       .spare = 8};
+                             .max_length = 40,
+                             .long_lengths = long_lengths,
+                             .long_length_count = 2,
+                             .fills = fills,
+                             .fill_count = 1,
+                             .spare = 8};
+    velkor_sweep_at at{};
     for (velkor_call call; velkor_sweep_next(&sweep, &at, &call);) {
         velkor_lay_out(g_string, sizeof g_string, call.offset, &call);
         velkor_strlset(reinterpret_cast<char *>(g_string) + call.offset, call.ch, call.size);

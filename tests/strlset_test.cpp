@@ -80,14 +80,14 @@ TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
     constexpr std::size_t kAlignments = 64;
     const std::size_t long_lengths[] = {1000, 4095, 4096, 4099};
     const int fills[] = {'x', 0, 0x7f, 0x80, 0xff, -1, 321, INT_MIN, INT_MAX};
-    velkor_sweep_at at{};
     const velkor_sweep sweep{.offsets = kAlignments,
-                       .max_length = 150,
-                       .long_lengths = long_lengths,
-                       .long_length_count = std::size(long_lengths),
-                       .fills = fills,
-                       .fill_count = std::size(fills),
-                       .spare = 39};
+                             .max_length = 150,
+                             .long_lengths = long_lengths,
+                             .long_length_count = std::size(long_lengths),
+                             .fills = fills,
+                             .fill_count = std::size(fills),
+                             .spare = 39};
+    velkor_sweep_at at{};
 
     std::vector<unsigned char> string, expected, actual;
     std::size_t failures = 0;

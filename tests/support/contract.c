@@ -45,6 +45,9 @@ size_t velkor_touched(const struct velkor_call *call)
     return (call->n < room ? call->n : room) + 1;
 }
 
+static const int edge_fills[] = {'x', 0};
+const struct velkor_sweep velkor_edge_sweep = {1, 300, NULL, 0, edge_fills, 2, 3};
+
 /* The sizes of a sweep's slots for a string of n characters, in order;
  * spare room fills the slots between the exact fit and the unbounded
  * sizes. Returns 0 for a slot that does not apply (no cut two short of an

@@ -73,6 +73,11 @@ struct velkor_sweep {
     size_t spare;
 };
 
+/* The calls for a buffer whose last byte a call may touch is the last
+ * accessible one (a heap block's end, a guard page): lengths up to 300 at
+ * one offset, filled with 'x' and with NULs, spare room up to 3 bytes. */
+extern const struct velkor_sweep velkor_edge_sweep;
+
 /* Where a sweep is: all 0 to start. */
 struct velkor_sweep_at {
     size_t fill, offset, length, slot;
