@@ -15,6 +15,7 @@
 #   ALLOWED: an extended regex of undefined symbols the object may name
 #   (a Debug build's assertion).
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 lib=$1 obj=$2 nm=$3 objdump=$4 readelf=$5 max_size=$6 allowed=${7:-}
 status=0
 fail() { echo "FAIL: $*"; status=1; }

@@ -7,6 +7,7 @@
 # a region never run.)
 # usage: coverage_report.sh LLVM_PROFDATA LLVM_COV SOURCE_DIR PROFILE_DIR OBJECT [PROFILE_DIR OBJECT]...
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 profdata=$1 cov=$2 src=$3
 shift 3
 status=0

@@ -5,6 +5,7 @@
 # build's assertion aside).
 # usage: freestanding_test.sh CXX NM SOURCE_DIR FLAGS...
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 cxx=$1 nm=$2 src=$3
 shift 3
 work=$(mktemp -d)

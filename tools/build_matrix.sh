@@ -7,6 +7,7 @@
 # the size cannot be read from a build that passed.
 # usage: tools/build_matrix.sh [BUILD_ROOT]   (default build/matrix)
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 src=$(cd "$(dirname "$0")/.." && pwd)
 root=${1:-$src/build/matrix}
 jobs=$(nproc 2>/dev/null || echo 2)
