@@ -25,7 +25,7 @@ for deb in "$runtime" "$dev"; do
     dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, "  "); print }'
 done
 files=$(dpkg-deb -c "$runtime" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
-expected="./usr/$libdir/libvelkor.so.1 ./usr/$libdir/libvelkor.so.1.0.0 ./usr/share/doc/libvelkor1/changelog.gz ./usr/share/doc/libvelkor1/copyright ./usr/share/lintian/overrides/libvelkor1 "
+expected="./usr/$libdir/libvelkor.so.1 ./usr/$libdir/libvelkor.so.$version ./usr/share/doc/libvelkor1/changelog.gz ./usr/share/doc/libvelkor1/copyright ./usr/share/lintian/overrides/libvelkor1 "
 [ "$files" = "$expected" ] || { echo "libvelkor1 holds: $files"; echo "expected: $expected"; exit 1; }
 mkdir "$work/control"
 dpkg-deb -e "$runtime" "$work/control"
