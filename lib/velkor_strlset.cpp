@@ -46,7 +46,9 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
             *s++ = fill;
         while (--size > 1 && *s != '\0');
     }
-    *s = '\0';
+    // Volatile, so that no compiler drops the store where it has just seen
+    // the byte is 0: every build writes the terminator.
+    *static_cast<volatile char *>(s) = '\0';
     return static_cast<size_t>(s - str) + 1;
 }
 
@@ -71,40 +73,56 @@ constexpr size_t kWord = sizeof(word);
 // anywhere; 16 where the head to a word boundary already takes code.
 constexpr size_t kBlock = VELKOR_FORM == VELKOR_FORM_UNALIGNED ? 4 * kWord : 16;
 
-// The byte is loaded into a register and tested there. Its value is hidden
-// from the compiler, which would otherwise compare memory with an
-// immediate (cmpb $0, mem on x86, which does not fuse with its branch), and
-// which, knowing the byte is 0, would drop the terminator's store to it.
+// On x86 a value passed through here is hidden from the compiler in a
+// register, at no cost: a byte is then loaded and tested in a register, a
+// test that fuses with its branch, where compilers would compare memory
+// with an immediate (cmpb $0, mem), which does not fuse; and the result
+// stays one subtraction in every exit. Elsewhere the plain forms already
+// are the target's shortest.
+template <typename T>
+[[gnu::always_inline]] inline T opaque(T value) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("" : "+r"(value));
+#endif
+    return value;
+}
+
 [[gnu::always_inline]] inline bool is_nul(const char *p) noexcept
 {
-    uint8_t byte = static_cast<uint8_t>(*p);
-    __asm__("" : "+r"(byte));
-    return byte == 0;
+    return opaque(static_cast<unsigned int>(static_cast<uint8_t>(*p))) == 0;
+}
+
+// Stores the terminator alone. Volatile, since a compiler that has just
+// seen the byte is 0 would drop the store, and every build writes it.
+[[gnu::always_inline]] inline void store_nul(char *p) noexcept
+{
+    *static_cast<volatile char *>(p) = '\0';
 }
 
 // Stores width bytes at p, all of them the fill or, when terminated, the
-// last one a NUL: the last byte in memory is the value's most significant
-// byte on a little-endian target, its least significant otherwise.
+// last one a NUL.
 template <size_t width, bool terminated>
 [[gnu::always_inline]] inline void store_piece(char *p, word pattern) noexcept
 {
-    word value = pattern;
-    if constexpr (terminated) {
-        if constexpr (width == 1)
-            value = 0;
-        else if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-            value = pattern >> (8 * (kWord - width + 1));
+    if constexpr (terminated && width == 1) {
+        store_nul(p);
+    } else {
+        // The last byte in memory is the most significant one on a
+        // little-endian target, the least significant otherwise.
+        word value = pattern;
+        if constexpr (terminated)
+            value = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? pattern >> (8 * (kWord - width + 1))
+                                                              : pattern << 8;
+        if constexpr (width == kWord)
+            *reinterpret_cast<word_store *>(p) = value;
+        else if constexpr (width == 4)
+            *reinterpret_cast<u32_store *>(p) = static_cast<uint32_t>(value);
+        else if constexpr (width == 2)
+            *reinterpret_cast<u16_store *>(p) = static_cast<uint16_t>(value);
         else
-            value = pattern << 8;
+            p[0] = static_cast<char>(value);
     }
-    if constexpr (width == kWord)
-        *reinterpret_cast<word_store *>(p) = value;
-    else if constexpr (width == 4)
-        *reinterpret_cast<u32_store *>(p) = static_cast<uint32_t>(value);
-    else if constexpr (width == 2)
-        *reinterpret_cast<u16_store *>(p) = static_cast<uint16_t>(value);
-    else
-        p[0] = static_cast<char>(value);
 }
 
 // Stores the bytes p[at..count-1] in pieces, the widest first; with
@@ -173,7 +191,8 @@ template <size_t piece>
         return true;
     if constexpr (piece > 1)
         return fill_rest<piece / 2>(s, rest, pattern);
-    return false;
+    else
+        return false;
 }
 
 [[gnu::always_inline]] inline bool fill_blocks(char *&s, size_t room, word pattern) noexcept
@@ -209,7 +228,7 @@ template <size_t piece = 1>
 {
     for (; room != 0; --room, ++s) {
         if (is_nul(s)) {
-            *s = '\0';
+            store_nul(s);
             return true;
         }
         *s = static_cast<char>(pattern);
@@ -229,6 +248,9 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
     // ~0 / 0xff is 0x01 repeated across a word of any width.
     const word pattern = ~word{0} / 0xff * static_cast<uint8_t>(ch);
     char *s = str;
+    // The bytes stored, the terminator included, are s - before_str with s
+    // at the terminator.
+    const uintptr_t before_str = opaque(reinterpret_cast<uintptr_t>(str) - 1);
 #if VELKOR_FORM == VELKOR_FORM_ALIGNED
     const bool ended = room < kWord - 1 ? fill_bytes(s, room, pattern)
                                         : fill_head(s, room, pattern) || fill_blocks(s, room, pattern);
@@ -238,7 +260,7 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
     // The room ran out before a NUL: s is at position size - 1.
     if (!ended)
         *s = '\0';
-    return static_cast<size_t>(s - str) + 1;
+    return static_cast<size_t>(reinterpret_cast<uintptr_t>(s) - before_str);
 }
 
 #else
