@@ -28,7 +28,7 @@ consumers() {
 step "install of the tested build"
 "$cmake" --install "$build" --prefix "$work/p" >/dev/null
 cmake_dir=$libdir/cmake/velkor
-for f in include/velkor.h "$libdir/libvelkor.so" "$libdir/libvelkor.so.1" "$libdir/libvelkor.so.1.0.0" \
+for f in include/velkor.h "$libdir/libvelkor.so" "$libdir/libvelkor.so.1" "$libdir/libvelkor.so.1.1.0" \
          "$libdir/libvelkor.a" "$libdir/pkgconfig/velkor.pc" "$cmake_dir/velkorConfig.cmake" \
          "$cmake_dir/velkorConfigVersion.cmake" "$cmake_dir/velkor-shared-targets.cmake" \
          "$cmake_dir/velkor-static-targets.cmake" share/man/man3/velkor_strlset.3; do
@@ -96,7 +96,7 @@ links static "$work/sub/libplugin.so"
 keeps_velkor_to_itself "$work/sub/libplugin.so"
 [ ! -e "$work/sub/prefix" ] || { echo "add_subdirectory installed: $(find "$work/sub/prefix" -type f)"; exit 1; }
 sub "$work/sub-shared" -DBUILD_SHARED_LIBS=ON -DVELKOR_INSTALL=ON
-[ "$(built "$work/sub-shared")" = "libvelkor.so libvelkor.so.1 libvelkor.so.1.0.0 " ] ||
+[ "$(built "$work/sub-shared")" = "libvelkor.so libvelkor.so.1 libvelkor.so.1.1.0 " ] ||
     { echo "add_subdirectory with BUILD_SHARED_LIBS=ON built: $(built "$work/sub-shared")"; exit 1; }
 [ -e "$work/sub-shared/prefix/include/velkor.h" ] || { echo "VELKOR_INSTALL=ON installed nothing"; exit 1; }
 # What it installed is a shared library alone, velkor::velkor.

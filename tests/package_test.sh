@@ -25,7 +25,7 @@ done
 runtime_listing=$(dpkg-deb -c "$runtime")
 dev_listing=$(dpkg-deb -c "$dev")
 files=$(awk '$6 !~ /\/$/ { print $6 }' <<<"$runtime_listing" | sort | tr '\n' ' ')
-expected="./usr/$libdir/libvelkor.so.1 ./usr/$libdir/libvelkor.so.1.0.0 ./usr/share/doc/libvelkor1/changelog.gz ./usr/share/doc/libvelkor1/copyright ./usr/share/lintian/overrides/libvelkor1 "
+expected="./usr/$libdir/libvelkor.so.1 ./usr/$libdir/libvelkor.so.$version ./usr/share/doc/libvelkor1/changelog.gz ./usr/share/doc/libvelkor1/copyright ./usr/share/lintian/overrides/libvelkor1 "
 [ "$files" = "$expected" ] || { echo "libvelkor1 holds: $files"; echo "expected: $expected"; exit 1; }
 mkdir "$work/control"
 dpkg-deb -e "$runtime" "$work/control"
