@@ -31,12 +31,17 @@ enum {
     margin = 64,
     starts = 16,
     short_lengths = 81,
+    long_count = 7,
+    /* Long strings start at fewer offsets: 0, 5, 10, 15. */
+    long_step = 5,
     sizes_per_length = 9,
     fills_of_nul = 2,
-    most_calls = (short_lengths * starts + 7 * 4) * (sizes_per_length + fills_of_nul),
+    most_calls = (short_lengths * starts + long_count * ((starts + long_step - 1) / long_step)) *
+                 (sizes_per_length + fills_of_nul),
     fill = 0xa5
 };
-static const size_t long_lengths[] = {127, 128, 129, 255, 256, 1024, longest};
+/* Around the widths of the blocks. */
+static const size_t long_lengths[long_count] = {127, 128, 129, 255, 256, 1024, longest};
 static const char string_byte = 'a';
 static const char outside_byte = '#';
 
@@ -102,9 +107,8 @@ static void build_table(void)
 {
     for (size_t n = 0; n < short_lengths; ++n)
         add_length(n, 1);
-    /* Long strings, around the widths of the blocks, at fewer starts. */
-    for (size_t i = 0; i < sizeof long_lengths / sizeof long_lengths[0]; ++i)
-        add_length(long_lengths[i], 5);
+    for (size_t i = 0; i < long_count; ++i)
+        add_length(long_lengths[i], long_step);
 }
 
 static char *string_of(const struct call *c)
