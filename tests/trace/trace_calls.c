@@ -2,12 +2,13 @@
 /*
  * Calls velkor_strlset over a table of cases, one call at a time between
  * two marker stores, for trace_writes.sh to read in a trace of every load
- * and store the program makes. With --cases it prints the table, one case
+ * and store the program makes. With --cases it prints the table, one call
  * a line: the string's place in the arena, the position of the terminator
  * the call leaves, whether the call has to read the old terminator there,
  * then length, size and fill for the messages. Run, it prints where the
- * arena, the markers and its own stack frame are, makes the calls, and
- * checks each result and the bytes left behind. C, and no work per byte
+ * arena, the markers and its own stack frame are and makes the calls;
+ * with --cases it makes them too, and checks each result and every byte
+ * of the arena, natively. C, and no work per byte in the traced run
  * outside the calls: all the program does is in the trace.
  */
 #include <velkor.h>
@@ -116,58 +117,80 @@ static char *string_of(const struct call *c)
     return arena + margin + c->offset;
 }
 
+/* The string at its place, then the one call, alone between the markers. */
+static size_t make_call(const struct call *c)
+{
+    char *str = string_of(c);
+    memset(str, string_byte, c->length);
+    str[c->length] = '\0';
+    /* No store of the setup may sink into the window, nor one of the
+       checks rise into it, nor one of the call's own leave it where
+       link-time optimisation inlines the call. */
+    __asm__ volatile("" ::: "memory");
+    call_begins = 1;
+    __asm__ volatile("" ::: "memory");
+    const size_t stored = velkor_strlset(str, c->fill, c->size);
+    __asm__ volatile("" ::: "memory");
+    call_ends = 1;
+    __asm__ volatile("" ::: "memory");
+    return stored;
+}
+
+/* Every byte of the arena after the call, and the result. */
+static int right(const struct call *c, size_t stored)
+{
+    const size_t start = (size_t)(string_of(c) - arena);
+    const size_t len = terminator_at(c);
+    if (stored != len + 1)
+        return 0;
+    for (size_t i = 0; i < sizeof arena; ++i) {
+        char want = outside_byte;
+        if (i >= start && i < start + len)
+            want = (char)c->fill;
+        else if (i == start + len || (i == start + c->length && c->length > len))
+            want = '\0';
+        else if (i > start + len && i < start + c->length)
+            want = string_byte;
+        if (arena[i] != want)
+            return 0;
+    }
+    return 1;
+}
+
+/* Natively: makes every call and checks what it left, and prints the
+   table. */
 static int list(void)
 {
+    int failures = 0;
+    memset(arena, outside_byte, sizeof arena);
     for (size_t i = 0; i < call_count; ++i) {
         const struct call *c = &calls[i];
+        const size_t stored = make_call(c);
+        if (!right(c, stored) && failures++ < 10)
+            fprintf(stderr, "length=%zu size=%zu fill=%d offset=%zu: returned %zu, or left wrong bytes\n",
+                    c->length, c->size, c->fill, c->offset, stored);
+        memset(arena, outside_byte, sizeof arena);
         printf("%zu %zu %d length=%zu size=%zu fill=%d\n", (size_t)(string_of(c) - arena),
                terminator_at(c), reads_old_terminator(c), c->length, c->size, c->fill);
     }
-    return 0;
+    return failures == 0 ? 0 : 1;
 }
 
+/* Traced: the calls alone, with no check that would fill the trace with
+   loads of its own. */
 static int run(void)
 {
-    static char fills[longest], zeros[longest], string[longest];
     char warm_up[1] = {0};
-    int failures = 0;
     printf("arena %p %zu begins %p ends %p frame %p\n", (void *)arena, sizeof arena,
            (void *)&call_begins, (void *)&call_ends, __builtin_frame_address(0));
     fflush(stdout);
     memset(arena, outside_byte, sizeof arena);
-    memset(fills, fill, sizeof fills);
-    memset(string, string_byte, sizeof string);
     /* A first call outside any window: a loader that binds the symbol on
        its first use stores into the program's tables then. */
     velkor_strlset(warm_up, 'x', sizeof warm_up);
-    for (size_t i = 0; i < call_count; ++i) {
-        const struct call *c = &calls[i];
-        char *str = string_of(c);
-        memset(str, string_byte, c->length);
-        str[c->length] = '\0';
-        /* No store of the setup may sink into the window, nor one of the
-           checks rise into it, nor one of the call's own leave it where
-           link-time optimisation inlines the call. */
-        __asm__ volatile("" ::: "memory");
-        call_begins = 1;
-        __asm__ volatile("" ::: "memory");
-        const size_t stored = velkor_strlset(str, c->fill, c->size);
-        __asm__ volatile("" ::: "memory");
-        call_ends = 1;
-        __asm__ volatile("" ::: "memory");
-        /* Compared whole: a check byte by byte would fill the trace with
-           loads of its own. */
-        const size_t len = terminator_at(c);
-        const size_t kept = c->length > len ? c->length - len - 1 : 0;
-        if (stored != len + 1 || memcmp(str, c->fill == 0 ? zeros : fills, len) != 0 ||
-            str[len] != '\0' || memcmp(str + len + 1, string, kept) != 0) {
-            if (failures++ < 10)
-                fprintf(stderr, "length=%zu size=%zu fill=%d offset=%zu: returned %zu, or left wrong bytes\n",
-                        c->length, c->size, c->fill, c->offset, stored);
-        }
-        memset(str, outside_byte, c->length + 1);
-    }
-    return failures == 0 ? 0 : 1;
+    for (size_t i = 0; i < call_count; ++i)
+        make_call(&calls[i]);
+    return 0;
 }
 
 int main(int argc, char **argv)

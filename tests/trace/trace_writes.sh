@@ -6,8 +6,9 @@
 # where it already held the NUL), no other byte of the arena stored, no
 # store outside it but to the call's own stack; str[0..len-1] read exactly
 # once, str[len] at most once and once where the old terminator ends the
-# string, nothing else in the arena read. The program checks the bytes'
-# values itself, so "stored once" also says with what.
+# string, nothing else in the arena read. The program checks the results
+# and every byte of the arena in a run of its own, without valgrind, so
+# that "stored once" also says with what.
 # Usage: trace_writes.sh VALGRIND PROGRAM...
 set -euo pipefail
 
@@ -32,9 +33,17 @@ hex='0x[0-9a-f]+'
 status=0
 for program in "$@"; do
     form=$(basename "$program")
-    "$program" --cases >"$tmp/cases"
+    # Natively first: the calls' results and every byte they leave.
+    if ! "$program" --cases >"$tmp/cases" 2>"$tmp/errors"; then
+        echo "$form: FAILED: wrong results:"
+        cat "$tmp/errors"
+        status=1
+    fi
     calls=$(wc -l <"$tmp/cases")
-    [ "$calls" -gt 0 ] || { echo "$form: the program lists no case"; exit 1; }
+    if [ "$calls" -eq 0 ] || grep -qvE '^[0-9]+ [0-9]+ [01] length=[0-9]+ size=[0-9]+ fill=[0-9]+$' "$tmp/cases"; then
+        echo "$form: the program's table is not the one this script reads: $(head -1 "$tmp/cases")"
+        exit 1
+    fi
 
     # Optimisation level 0 keeps loads whose value is unused, which
     # valgrind would otherwise drop from the trace. Lackey writes one line
@@ -46,10 +55,8 @@ for program in "$@"; do
     "$valgrind" --tool=lackey --trace-mem=yes --basic-counts=no --vex-iropt-level=0 \
         --log-fd=3 "$program" 3>&1 >"$tmp/run" 2>"$tmp/errors" |
         grep -v '^I ' >"$tmp/trace" || run_status=$?
-    # The trace is read even when the program found wrong results, so that
-    # it says which bytes the calls touched.
     if [ "$run_status" -ne 0 ] || [ -s "$tmp/errors" ]; then
-        echo "$form: FAILED: the program or valgrind stopped with status $run_status:"
+        echo "$form: FAILED: the traced run or valgrind stopped with status $run_status:"
         cat "$tmp/errors"
         status=1
     fi
@@ -203,7 +210,9 @@ for program in "$@"; do
         status=1
         continue
     fi
-    [ "$run_status" -eq 0 ] || continue
+    # The trace is read even after wrong results, so that it says which
+    # bytes the calls touched; the summary is only for a clean run.
+    [ "$status" -eq 0 ] || continue
     depth=$(cat "$tmp/stack")
     if [ "$depth" -eq 0 ]; then
         stack="no store to the stack"
