@@ -15,7 +15,10 @@ namespace {
 // from laying a block out around a taken branch in its middle.
 [[gnu::always_inline]] inline bool is_nul(const char *p)
 {
-    unsigned char c = static_cast<unsigned char>(*p);
+    // A full register, so the load is a movzbl: a byte load into %cl
+    // (clang's choice for an unsigned char) merges with the rest of %ecx,
+    // which chains every test to the one before.
+    unsigned int c = static_cast<unsigned char>(*p);
 #if defined(__i386__) || defined(__x86_64__)
     asm("" : "+r"(c));
 #endif
