@@ -16,6 +16,12 @@
 //     real use; the uncut calls pass the pool's buffer size (16, 64, 256 or
 //     4,096), one call in four is cut at half. paths are the lengths of the
 //     path names under /usr/include, read when the benchmark starts.
+//     Every batch (each contender, each round) gets a sequence of its own,
+//     drawn and laid out before the clock starts: a sequence timed again
+//     is learnt by the branch predictor (0..15 ran in half the time on its
+//     second pass), and one far longer than any predictor's history would
+//     no longer fit in the caches. These run last: after them the
+//     fixed-length cases ran slower in the same process.
 //   long/N and misaligned/N: long strings with room to spare, at a 64-byte
 //     boundary and 3 bytes past one.
 // --rounds=N (default 30) sets the rounds of every benchmark.
@@ -98,14 +104,18 @@ struct Timing {
     double bytes_per_call[kCount];
 };
 
-Timing time_contenders(const std::vector<Call> &calls, std::size_t repeat, int rounds)
+// next_calls() gives the calls of each batch: the same ones, or a fresh
+// draw made before the clock starts.
+template <class NextCalls>
+Timing time_contenders(NextCalls next_calls, std::size_t repeat, int rounds)
 {
     Timing t;
     std::fill(std::begin(t.ns), std::end(t.ns), 1e300);
-    const double per_batch = static_cast<double>(calls.size() * repeat);
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < kCount; ++k) {
             const std::size_t c = (k + static_cast<std::size_t>(round)) % kCount;
+            const std::vector<Call> &calls = next_calls();
+            const double per_batch = static_cast<double>(calls.size() * repeat);
             std::size_t stored = 0;
             const double ns = time_batch(kContenders[c].fill, calls, repeat, stored) - clock_overhead();
             t.ns[c] = std::min(t.ns[c], ns / per_batch);
@@ -113,6 +123,11 @@ Timing time_contenders(const std::vector<Call> &calls, std::size_t repeat, int r
         }
     }
     return t;
+}
+
+Timing time_contenders(const std::vector<Call> &calls, std::size_t repeat, int rounds)
+{
+    return time_contenders([&]() -> const std::vector<Call> & { return calls; }, repeat, rounds);
 }
 
 void report(benchmark::State &state, const double fraction[kCount], const double worst[kCount],
@@ -196,34 +211,54 @@ std::vector<std::size_t> path_lengths()
     return lengths;
 }
 
+// A pool of random lengths: kPoolCalls strings, each at a random offset
+// 0..15 past the last one's end, one call in four cut at half.
+constexpr std::size_t kPoolCalls = 4096;
+
+class RandomPool {
+public:
+    RandomPool(const std::vector<std::size_t> &lengths, std::size_t buffer)
+        : lengths_(lengths), buffer_(buffer),
+          storage_(kPoolCalls * (*std::max_element(lengths.begin(), lengths.end()) + 1 + 15))
+    {
+    }
+
+    // A fresh sequence, laid out over the last one.
+    const std::vector<Call> &draw()
+    {
+        calls_.clear();
+        char *p = storage_.data();
+        for (std::size_t i = 0; i < kPoolCalls; ++i) {
+            const std::size_t n = lengths_[random_() % lengths_.size()];
+            p += random_() % 16;
+            std::memset(p, 'a', n);
+            p[n] = '\0';
+            const bool cut = random_() % 4 == 0 && n > 0;
+            const std::size_t size = cut ? n / 2 + 1 : buffer_;
+            calls_.push_back({p, size, cut ? size - 1 : SIZE_MAX});
+            p += n + 1;
+        }
+        return calls_;
+    }
+
+private:
+    const std::vector<std::size_t> &lengths_;
+    std::size_t buffer_;
+    std::vector<char> storage_;
+    std::vector<Call> calls_;
+    std::mt19937 random_{14};
+};
+
 void bench_random(benchmark::State &state, std::vector<std::size_t> lengths, std::size_t buffer)
 {
     if (lengths.empty()) {
         state.SkipWithError("no string lengths to draw from");
         return;
     }
-    std::mt19937 random(14);
-    std::vector<std::size_t> drawn(4096);
-    for (std::size_t &n : drawn)
-        n = lengths[random() % lengths.size()];
-    std::size_t total = 0;
-    for (std::size_t n : drawn)
-        total += n + 1 + 15;
-    std::vector<char> storage(total + 64);
-    std::vector<Call> calls;
-    char *p = storage.data();
-    for (std::size_t n : drawn) {
-        p += random() % 16;
-        std::memset(p, 'a', n);
-        p[n] = '\0';
-        const bool cut = random() % 4 == 0 && n > 0;
-        const std::size_t size = cut ? n / 2 + 1 : buffer;
-        calls.push_back({p, size, cut ? size - 1 : SIZE_MAX});
-        p += n + 1;
-    }
+    RandomPool pool(lengths, buffer);
     Timing t{};
     for (auto _ : state)
-        t = time_contenders(calls, 1, g_rounds * 4);
+        t = time_contenders([&]() -> const std::vector<Call> & { return pool.draw(); }, 1, g_rounds * 4);
     double fraction[kCount];
     for (std::size_t c = 0; c < kCount; ++c)
         fraction[c] = t.ns[kFloor] / t.ns[c];
@@ -264,6 +299,11 @@ void register_all()
                 ("length/" + std::to_string(n) + (cut ? "/cut" : "/uncut")).c_str(), bench_length, n, cut)
                 ->Iterations(1);
     }
+    for (std::size_t n : {std::size_t{1} << 10, std::size_t{4} << 10, std::size_t{64} << 10,
+                          std::size_t{1} << 20})
+        benchmark::RegisterBenchmark(("long/" + std::to_string(n)).c_str(), bench_long, n, 0)->Iterations(1);
+    benchmark::RegisterBenchmark("misaligned/4096", bench_long, 4096, 3)->Iterations(1);
+    // Last, so that no fixed-length case runs after them.
     const std::vector<std::size_t> paths = path_lengths();
     const struct {
         const char *name;
@@ -275,10 +315,6 @@ void register_all()
         benchmark::RegisterBenchmark((std::string("random/") + pool.name).c_str(), bench_random,
                                      pool.lengths, pool.buffer)
             ->Iterations(1);
-    for (std::size_t n : {std::size_t{1} << 10, std::size_t{4} << 10, std::size_t{64} << 10,
-                          std::size_t{1} << 20})
-        benchmark::RegisterBenchmark(("long/" + std::to_string(n)).c_str(), bench_long, n, 0)->Iterations(1);
-    benchmark::RegisterBenchmark("misaligned/4096", bench_long, 4096, 3)->Iterations(1);
 }
 
 } // namespace
