@@ -25,6 +25,11 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 work=$(mktemp -d "${TMPDIR:-/tmp}/velkor-mutants.XXXXXX")
 
+# one_line LINES: the lines joined by spaces.
+one_line() {
+    tr '\n' ' ' <<<"$1" | sed 's/ *$//'
+}
+
 die() {
     echo "mutants: $*" >&2
     exit 1
@@ -212,7 +217,7 @@ for config in "${configs[@]}"; do
         die "the unmutated $config build fails"
     }
     failed=$(run_suite "$config")
-    [[ -z $failed ]] || die "the unmutated suite fails: $(tr '\n' ' ' <<<"$failed")"
+    [[ -z $failed ]] || die "the unmutated suite fails: $(one_line "$failed")"
 done
 
 status=0
@@ -238,10 +243,10 @@ for i in "${selected[@]}"; do
         echo "SURVIVED $name: ${whats[i]}"
         status=1
     elif [[ -n $missed ]]; then
-        echo "ESCAPED  $name: not caught by $missed(caught by: $(tr '\n' ' ' <<<"$caught"))"
+        echo "ESCAPED  $name: not caught by $missed(caught by: $(one_line "$caught"))"
         status=1
     else
-        echo "killed   $name: $(tr '\n' ' ' <<<"$caught")"
+        echo "killed   $name: $(one_line "$caught")"
         printf '%s' "$evidence" | grep . || true
     fi
 done
