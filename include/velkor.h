@@ -37,11 +37,10 @@
 #endif
 
 /*
- * A literal null str draws -Wnonnull from gcc and clang. The library's own
- * build leaves the attribute out, so that no check of str inside it can be
- * folded away on the strength of that promise.
+ * A null str is outside the contract: gcc and clang warn on a literal one,
+ * and UndefinedBehaviorSanitizer reports one at run time.
  */
-#if defined(__GNUC__) && !defined(VELKOR_BUILDING)
+#if defined(__GNUC__)
 #define VELKOR_NONNULL __attribute__((__nonnull__(1)))
 #else
 #define VELKOR_NONNULL

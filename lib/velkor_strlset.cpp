@@ -1,192 +1,42 @@
 // SPDX-License-Identifier: MIT
 #include "velkor.h"
 
-#if defined(VELKOR_DEBUG)
-#include <assert.h>
-#endif
+#include <stdint.h>
 
 // Every byte is read and tested before the next one is read, so nothing
-// after the terminator is read, not even by a word load that would stay
-// inside the page. Optimised builds test blocks of kBlock bytes from the
-// first byte on, one test and branch a byte with no bound check inside a
-// block, and store only once a block passed or a NUL ended it: each place
-// a NUL may be found has its own exit, which stores the fill bytes before
-// it in a few pieces of known size. Unoptimised and size-optimised builds
-// use the plain pass at the end of this file: it needs no stack to speak
-// of and calls nothing.
+// after the terminator is read, not even within a word. The block fill
+// tests kBlock bytes between two checks of the room and stores only once a
+// block has passed or a NUL has ended it: each place a NUL may be found has
+// its own exit, which stores the bytes before it and the terminator in a
+// few pieces of known size. There is no loop of stores, which a compiler
+// would turn into a call to memset.
 
-#if defined(__OPTIMIZE__) && !defined(__OPTIMIZE_SIZE__)
-
-// Where a store of a word at any address is one ordinary instruction,
-// pieces go wherever the bytes are; elsewhere every piece is aligned to its
-// width, which a head of small pieces chosen by the address bits sets up.
-// VELKOR_ALIGNED_STORES builds the aligned form on any CPU, so that the
-// tests run it where they run fastest.
-#if (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)) && !defined(VELKOR_ALIGNED_STORES)
-#define VELKOR_UNALIGNED_STORES 1
+// The three forms, and the one place that picks the default: the plain pass
+// where code size or debugging matters (-O0, -Os, compilers other than gcc
+// and clang), the block fill elsewhere, its stores unaligned only where an
+// unaligned word store is one ordinary instruction. Tests build each form
+// by defining VELKOR_FORM.
+#define VELKOR_FORM_PLAIN 1
+#define VELKOR_FORM_ALIGNED 2
+#define VELKOR_FORM_UNALIGNED 3
+#if !defined(VELKOR_FORM)
+#if !defined(__OPTIMIZE__) || defined(__OPTIMIZE_SIZE__)
+#define VELKOR_FORM VELKOR_FORM_PLAIN
+#elif defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+#define VELKOR_FORM VELKOR_FORM_UNALIGNED
 #else
-#define VELKOR_UNALIGNED_STORES 0
+#define VELKOR_FORM VELKOR_FORM_ALIGNED
+#endif
 #endif
 
-namespace {
-
-// The target's register width, the widest piece stored at once.
-using word = __UINTPTR_TYPE__;
-#if VELKOR_UNALIGNED_STORES
-typedef word __attribute__((__may_alias__, __aligned__(1))) aliasing_word;
-typedef __UINT32_TYPE__ __attribute__((__may_alias__, __aligned__(1))) aliasing_u32;
-typedef __UINT16_TYPE__ __attribute__((__may_alias__, __aligned__(1))) aliasing_u16;
-#else
-typedef word __attribute__((__may_alias__)) aliasing_word;
-typedef __UINT32_TYPE__ __attribute__((__may_alias__)) aliasing_u32;
-typedef __UINT16_TYPE__ __attribute__((__may_alias__)) aliasing_u16;
+#if VELKOR_FORM == VELKOR_FORM_UNALIGNED && !defined(__x86_64__) && !defined(__i386__) && !defined(__aarch64__)
+#error "unaligned word stores are only built for x86 and aarch64"
 #endif
 
-constexpr size_t kWord = sizeof(word);
-// Bytes tested between two bound checks. Four words where pieces go
-// anywhere; 16 where the head already takes code and four words of 64
-// bits would take the function past 2 KiB.
-constexpr size_t kBlock = VELKOR_UNALIGNED_STORES ? 4 * kWord : 16;
-
-// Stores the bytes p[at..count-1], widest pieces first: the fill, or with
-// terminated the fill and a NUL in the last byte, which the last piece
-// carries. From an address aligned to kWord, or to count when that is
-// smaller, each piece lands aligned to its own width. No loop: a loop of
-// stores would be compiled into a call to memset.
-template <size_t count, bool terminated, size_t at = 0>
-[[gnu::always_inline]] inline void store_fill(char *p, word pattern) noexcept
-{
-    constexpr size_t left = count - at;
-    constexpr size_t width = left >= kWord ? kWord : left >= 4 ? 4 : left >= 2 ? 2 : left;
-    if constexpr (width != 0) {
-        word value = pattern;
-        if constexpr (terminated && width == left) {
-            // The piece's last byte in memory is its most significant one
-            // on a little-endian target, its least significant otherwise.
-            if constexpr (width == 1)
-                value = 0;
-            else if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-                value = pattern >> (8 * (kWord - width + 1));
-            else
-                value = pattern << 8;
-        }
-        if constexpr (width == kWord)
-            *reinterpret_cast<aliasing_word *>(p + at) = value;
-        else if constexpr (width == 4)
-            *reinterpret_cast<aliasing_u32 *>(p + at) = static_cast<__UINT32_TYPE__>(value);
-        else if constexpr (width == 2)
-            *reinterpret_cast<aliasing_u16 *>(p + at) = static_cast<__UINT16_TYPE__>(value);
-        else
-            p[at] = static_cast<char>(value);
-        store_fill<count, terminated, at + width>(p, pattern);
-    }
-}
-
-// Tests the bytes s[i..count-1] in order. At a NUL it stores the fill
-// bytes before it and the terminator, moves s to the NUL and returns true;
-// when none is NUL it fills all count bytes and returns false, leaving s
-// where it was.
-template <size_t count, size_t i = 0>
-[[gnu::always_inline]] inline bool fill_piece(char *&s, word pattern) noexcept
-{
-    if constexpr (i == count) {
-        store_fill<count, false>(s, pattern);
-        return false;
-    } else {
-        if (s[i] == '\0') {
-            store_fill<i + 1, true>(s, pattern);
-            s += i;
-            return true;
-        }
-        return fill_piece<count, i + 1>(s, pattern);
-    }
-}
-
-// Takes the rest characters before the bound in pieces of halving size,
-// the widest first, so that each stays aligned to its width. Returns true
-// when a NUL ended the string among them.
-template <size_t piece>
-[[gnu::always_inline]] inline bool fill_rest(char *&s, size_t rest, word pattern) noexcept
-{
-    if (rest & piece) {
-        if (fill_piece<piece>(s, pattern))
-            return true;
-        s += piece;
-    }
-    if constexpr (piece > 1)
-        return fill_rest<piece / 2>(s, rest, pattern);
-    else
-        return false;
-}
-
-#if !VELKOR_UNALIGNED_STORES
-// Takes the pieces up to a word boundary, each one where the address has
-// its bit, the narrowest first: fewer than kWord characters in all, which
-// the caller has room for. Returns true when a NUL ended the string.
-template <size_t piece = 1>
-[[gnu::always_inline]] inline bool fill_head(char *&s, size_t &limit, word pattern) noexcept
-{
-    if constexpr (piece == kWord) {
-        return false;
-    } else {
-        if (reinterpret_cast<word>(s) & piece) {
-            if (fill_piece<piece>(s, pattern))
-                return true;
-            s += piece;
-            limit -= piece;
-        }
-        return fill_head<piece * 2>(s, limit, pattern);
-    }
-}
-#endif
-
-} // namespace
+#if VELKOR_FORM == VELKOR_FORM_PLAIN
 
 extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
 {
-#if defined(VELKOR_DEBUG)
-    assert(str != nullptr);
-#endif
-    // The characters that may be overwritten; sizes 0 and 1 both leave no
-    // room, and size - 1 alone would wrap when size is 0.
-    size_t limit = size > 1 ? size - 1 : 0;
-    char *s = str;
-    // Every byte of the pattern is the fill, so byte order does not
-    // matter; ~0 / 0xff is 0x01 repeated across a word of any width.
-    const word pattern = ~word{0} / 0xff * static_cast<unsigned char>(ch);
-#if !VELKOR_UNALIGNED_STORES
-    if (limit < kWord - 1) {
-        // Less room than the head may take: byte by byte.
-        while (limit != 0 && *s != '\0') {
-            *s++ = static_cast<char>(pattern);
-            --limit;
-        }
-        *s = '\0';
-        return static_cast<size_t>(s - str) + 1;
-    }
-    if (fill_head(s, limit, pattern))
-        goto terminated;
-#endif
-    for (size_t blocks = limit / kBlock; blocks != 0; --blocks) {
-        if (fill_piece<kBlock>(s, pattern))
-            goto terminated;
-        s += kBlock;
-    }
-    // Fewer than kBlock characters are left before the bound.
-    if (fill_rest<kBlock / 2>(s, limit % kBlock, pattern))
-        goto terminated;
-    *s = '\0';
-terminated:
-    return static_cast<size_t>(s - str) + 1;
-}
-
-#else
-
-extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
-{
-#if defined(VELKOR_DEBUG)
-    assert(str != nullptr);
-#endif
     const char fill = static_cast<char>(ch);
     char *s = str;
     // size counts down, so a size of 0 cannot wrap into an unbounded fill.
@@ -196,8 +46,215 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
             *s++ = fill;
         while (--size > 1 && *s != '\0');
     }
-    *s = '\0';
+    // Volatile, so that no compiler drops the store where it has just seen
+    // the byte is 0: every build writes the terminator.
+    *static_cast<volatile char *>(s) = '\0';
     return static_cast<size_t>(s - str) + 1;
 }
 
+#elif VELKOR_FORM == VELKOR_FORM_ALIGNED || VELKOR_FORM == VELKOR_FORM_UNALIGNED
+
+namespace {
+
+// The target's register width: the widest piece stored at once.
+using word = uintptr_t;
+#if VELKOR_FORM == VELKOR_FORM_UNALIGNED
+typedef uintptr_t __attribute__((__may_alias__, __aligned__(1))) word_store;
+typedef uint32_t __attribute__((__may_alias__, __aligned__(1))) u32_store;
+typedef uint16_t __attribute__((__may_alias__, __aligned__(1))) u16_store;
+#else
+typedef uintptr_t __attribute__((__may_alias__)) word_store;
+typedef uint32_t __attribute__((__may_alias__)) u32_store;
+typedef uint16_t __attribute__((__may_alias__)) u16_store;
+#endif
+
+constexpr size_t kWord = sizeof(word);
+// Bytes tested between two checks of the room: four words where pieces go
+// anywhere; 16 where the head to a word boundary already takes code.
+constexpr size_t kBlock = VELKOR_FORM == VELKOR_FORM_UNALIGNED ? 4 * kWord : 16;
+
+// On x86 the byte is loaded into a register and tested there, its value
+// hidden from the compiler, which would otherwise compare memory with an
+// immediate (cmpb $0, mem), a test that does not fuse with its branch.
+// Elsewhere the plain test already is the target's shortest.
+[[gnu::always_inline]] inline bool is_nul(const char *p) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned int byte = static_cast<uint8_t>(*p);
+    __asm__("" : "+r"(byte));
+    return byte == 0;
+#else
+    return *p == '\0';
+#endif
+}
+
+// Stores the terminator alone. Volatile, since a compiler that has just
+// seen the byte is 0 would drop the store, and every build writes it.
+[[gnu::always_inline]] inline void store_nul(char *p) noexcept
+{
+    *static_cast<volatile char *>(p) = '\0';
+}
+
+// Stores width bytes at p, all of them the fill or, when terminated, the
+// last one a NUL.
+template <size_t width, bool terminated>
+[[gnu::always_inline]] inline void store_piece(char *p, word pattern) noexcept
+{
+    if constexpr (terminated && width == 1) {
+        store_nul(p);
+    } else {
+        // The last byte in memory is the most significant one on a
+        // little-endian target, the least significant otherwise.
+        word value = pattern;
+        if constexpr (terminated)
+            value = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? pattern >> (8 * (kWord - width + 1))
+                                                              : pattern << 8;
+        if constexpr (width == kWord)
+            *reinterpret_cast<word_store *>(p) = value;
+        else if constexpr (width == 4)
+            *reinterpret_cast<u32_store *>(p) = static_cast<uint32_t>(value);
+        else if constexpr (width == 2)
+            *reinterpret_cast<u16_store *>(p) = static_cast<uint16_t>(value);
+        else
+            p[0] = static_cast<char>(value);
+    }
+}
+
+// Stores the bytes p[at..count-1] in pieces, the widest first; with
+// terminated, the last piece ends in the NUL at p[count-1]. From an address
+// aligned to kWord, or to count when that is smaller, each piece lands
+// aligned to its width.
+template <size_t count, bool terminated, size_t at = 0>
+[[gnu::always_inline]] inline void store_run(char *p, word pattern) noexcept
+{
+    constexpr size_t left = count - at;
+    constexpr size_t width = left >= kWord ? kWord : left >= 4 ? 4 : left >= 2 ? 2 : 1;
+    if constexpr (left != 0) {
+        store_piece<width, terminated && width == left>(p + at, pattern);
+        store_run<count, terminated, at + width>(p, pattern);
+    }
+}
+
+// Position i ends the string: the fill before it and the terminator are
+// stored, and s moves past the terminator.
+template <size_t i>
+[[gnu::always_inline]] inline bool ends_at(char *&s, word pattern) noexcept
+{
+    if (!is_nul(s + i)) [[likely]]
+        return false;
+    store_run<i + 1, true>(s, pattern);
+    s += i + 1;
+    return true;
+}
+
+template <size_t... i>
+struct positions {};
+template <size_t count, size_t... i>
+struct positions_below : positions_below<count - 1, count - 1, i...> {};
+template <size_t... i>
+struct positions_below<0, i...> {
+    using type = positions<i...>;
+};
+
+// Tests the bytes s[0..count-1] in order, each with an exit of its own.
+template <size_t... i>
+[[gnu::always_inline]] inline bool ends_in(char *&s, word pattern, positions<i...>) noexcept
+{
+    return (ends_at<i>(s, pattern) || ...);
+}
+
+// Scans count bytes and fills them. Returns true when a NUL among them
+// ended the string (s then past the terminator); otherwise all count bytes
+// hold the fill and s has moved past them.
+template <size_t count>
+[[gnu::always_inline]] inline bool scan_and_fill(char *&s, word pattern) noexcept
+{
+    if (ends_in(s, pattern, typename positions_below<count>::type{}))
+        return true;
+    store_run<count, false>(s, pattern);
+    s += count;
+    return false;
+}
+
+// The last characters before the bound, fewer than a block: a piece for
+// each bit of rest, the widest first, so that each stays aligned to its
+// width.
+template <size_t piece>
+[[gnu::always_inline]] inline bool fill_rest(char *&s, size_t rest, word pattern) noexcept
+{
+    if ((rest & piece) != 0 && scan_and_fill<piece>(s, pattern))
+        return true;
+    if constexpr (piece > 1)
+        return fill_rest<piece / 2>(s, rest, pattern);
+    else
+        return false;
+}
+
+[[gnu::always_inline]] inline bool fill_blocks(char *&s, size_t room, word pattern) noexcept
+{
+    for (size_t blocks = room / kBlock; blocks != 0; --blocks) {
+        if (scan_and_fill<kBlock>(s, pattern))
+            return true;
+    }
+    return fill_rest<kBlock / 2>(s, room % kBlock, pattern);
+}
+
+#if VELKOR_FORM == VELKOR_FORM_ALIGNED
+// Brings s to a word boundary with a piece for each low bit of its address,
+// the narrowest first: fewer than kWord characters, which the caller has
+// room for.
+template <size_t piece = 1>
+[[gnu::always_inline]] inline bool fill_head(char *&s, size_t &room, word pattern) noexcept
+{
+    if constexpr (piece == kWord) {
+        return false;
+    } else {
+        if ((reinterpret_cast<uintptr_t>(s) & piece) != 0) {
+            if (scan_and_fill<piece>(s, pattern))
+                return true;
+            room -= piece;
+        }
+        return fill_head<piece * 2>(s, room, pattern);
+    }
+}
+
+// With less room than the head may take, the string goes byte by byte.
+[[gnu::always_inline]] inline bool fill_bytes(char *&s, size_t room, word pattern) noexcept
+{
+    for (; room != 0; --room, ++s) {
+        if (is_nul(s)) {
+            store_nul(s++);
+            return true;
+        }
+        *s = static_cast<char>(pattern);
+    }
+    return false;
+}
+#endif
+
+} // namespace
+
+extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
+{
+    // The characters that may be overwritten; sizes 0 and 1 both leave no
+    // room, and size - 1 alone would wrap when size is 0.
+    size_t room = size > 1 ? size - 1 : 0;
+    // Every byte of the pattern is the fill, so byte order does not matter;
+    // ~0 / 0xff is 0x01 repeated across a word of any width.
+    const word pattern = ~word{0} / 0xff * static_cast<uint8_t>(ch);
+    char *s = str;
+#if VELKOR_FORM == VELKOR_FORM_ALIGNED
+    const bool ended = room < kWord - 1 ? fill_bytes(s, room, pattern)
+                                        : fill_head(s, room, pattern) || fill_blocks(s, room, pattern);
+#else
+    const bool ended = fill_blocks(s, room, pattern);
+#endif
+    // The room ran out before a NUL: s is at position size - 1.
+    if (!ended)
+        *s++ = '\0';
+    return static_cast<size_t>(s - str);
+}
+
+#else
+#error "VELKOR_FORM names no form"
 #endif

@@ -9,14 +9,14 @@
 # object and contains no call instruction of any CPU the project builds
 # for (compilers turn byte loops into memset calls, and copies into
 # memcpy calls); and that its machine code stays within max_size bytes.
-# usage: check_library.sh LIBRARY OBJECT NM OBJDUMP READELF MAX_SIZE [ALLOWED]
+# usage: check_library.sh LIBRARY OBJECT NM OBJDUMP READELF MAX_SIZE [START_FILES]
+#   START_FILES: the toolchain's crti.o, whose marks the library keeps.
 #   LIBRARY: the shared library, DLL or static archive, or a program that
 #   links the static library.
-#   ALLOWED: an extended regex of undefined symbols the object may name
-#   (a Debug build's assertion).
 set -eu
-lib=$1 obj=$2 nm=$3 objdump=$4 readelf=$5 max_size=$6 allowed=${7:-}
+lib=$1 obj=$2 nm=$3 objdump=$4 readelf=$5 max_size=$6 start_files=${7:-}
 status=0
+marks_checked=yes
 fail() { echo "FAIL: $*"; status=1; }
 
 case "$lib" in
@@ -32,8 +32,6 @@ case "$lib" in
     soname=$("$readelf" -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
     [ "$soname" = "libvelkor.so.1" ] || fail "soname is '$soname'"
     needed=$("$readelf" -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-    # A Debug build's assertion comes from the C library.
-    [ -z "$allowed" ] || needed=$(printf '%s' "$needed" | sed 's/libc\.so\.[0-9]* //')
     [ -z "$needed" ] || fail "depends on other libraries: $needed"
     "$readelf" -d "$lib" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "not linked with -z now"
     code_file=$lib
@@ -51,8 +49,9 @@ case "$lib" in
     ;;
 *)
     # A program linking the static library: with link-time optimisation
-    # its objects hold no machine code, and the program does.
+    # its objects hold no machine code (and no marks), and the program does.
     code_file=$lib
+    marks_checked=no
     ;;
 esac
 
@@ -60,9 +59,6 @@ esac
 # (i386 PIC, PowerPC64 ELFv2).
 undefined=$("$nm" -u "$obj" | awk '{print $NF}' |
     grep -Ev '^(_GLOBAL_OFFSET_TABLE_|\.TOC\.)$' || true)
-if [ -n "$allowed" ]; then
-    undefined=$(printf '%s\n' "$undefined" | grep -Ev "$allowed" || true)
-fi
 [ -z "$undefined" ] || fail "the object refers to other code: $undefined"
 
 # Relocations (shown for an object) are joined to the instruction they
@@ -76,15 +72,29 @@ code=$(printf '%s\n' "$dump" | awk '/<velkor_strlset>:$/ { p = 1; next } p && /^
 
 # A process keeps its shadow stack and indirect-branch tracking (x86-64)
 # or branch target identification (aarch64) only if every object it loads
-# is marked for them.
-case "$lib:$format" in
-*.so*:*x86-64* | *.a:elf64-x86-64) marks='x86 feature: IBT, SHSTK' ;;
-*.so*:*aarch64* | *.a:elf64-littleaarch64) marks='AArch64 feature: BTI, PAC' ;;
+# is marked for them. The library's object must be; the linked library
+# keeps the marks only where the toolchain's start files carry them too.
+case "$format" in
+elf64-x86-64) marks='x86 feature: IBT, SHSTK' ;;
+elf64-littleaarch64) marks='AArch64 feature: BTI, PAC' ;;
 *) marks='' ;;
 esac
-if [ -n "$marks" ]; then
-    "$readelf" -n "$lib" | grep -q "$marks" ||
-        fail "the library is not marked '$marks': $("$readelf" -n "$lib" | grep -i feature || echo no property note)"
+[ $marks_checked = yes ] || marks=''
+marked() { "$readelf" -n "$1" | grep -q "$marks"; }
+if [ -n "$marks" ] && [ $marks_checked = yes ]; then
+    marked "$obj" ||
+        fail "the object is not marked '$marks': $("$readelf" -n "$obj" | grep -i feature || echo no property note)"
+    case "$lib" in
+    *.so | *.so.*)
+        if [ -n "$start_files" ] && marked "$start_files"; then
+            marked "$lib" || fail "the library is not marked '$marks', though $start_files is"
+        elif marked "$lib"; then
+            :
+        else
+            marks="$marks (the object; the start files ${start_files:-?} carry no marks, so the library does not either)"
+        fi
+        ;;
+    esac
 fi
 
 # Each CPU's call instructions (a return through a link register is not one:
@@ -100,12 +110,6 @@ case "$format" in
 *) fail "no call pattern for file format '$format'"; calls='call' ;;
 esac
 found=$(printf '%s\n' "$code" | grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$)" || true)
-if [ -n "$allowed" ]; then
-    # The object names no other code but the allowed symbols (checked
-    # above), so every call through the PLT reaches one of them; LLVM's
-    # objdump does not name PLT entries (.plt.sec with IBT).
-    found=$(printf '%s\n' "$found" | grep -Ev "$allowed|@plt>|<\.plt(\.sec)?[+>]" || true)
-fi
 [ -z "$found" ] || fail "velkor_strlset calls out:
 $found"
 
@@ -116,5 +120,5 @@ size=$(printf '%d' "0x${size_hex:-0}")
 [ "$size" -gt 0 ] || fail "no size recorded for velkor_strlset"
 [ "$size" -le "$max_size" ] || fail "velkor_strlset is $size bytes, more than $max_size"
 
-[ $status = 0 ] && echo "library checks passed ($format): velkor_strlset is the only export${marks:+, marked $marks}, calls nothing${allowed:+ but $allowed}, $size bytes (at most $max_size)"
+[ $status = 0 ] && echo "library checks passed ($format): velkor_strlset is the only export${marks:+, marked $marks}, calls nothing, $size bytes (at most $max_size)"
 exit $status

@@ -1,25 +1,29 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The library's source compiled freestanding for a bare-metal CPU at -O2,
-# -Os and -O0 refers to no other code: nm -u prints nothing (a Debug
-# build's assertion aside).
+# The library's source compiled freestanding for a bare-metal CPU refers to
+# no other code: nm -u prints nothing, for the form each optimisation level
+# picks and for each form the CPU can run, at -O2, -Os and -O0.
 # usage: freestanding_test.sh CXX NM SOURCE_DIR FLAGS...
-set -eu
+set -euo pipefail
 cxx=$1 nm=$2 src=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 status=0
-for level in -O2 -Os -O0 "-O0 -DVELKOR_DEBUG"; do
-    # shellcheck disable=SC2086 # level may hold two options
-    "$cxx" "$@" -std=c++20 -ffreestanding -fno-exceptions -fno-rtti $level -I"$src/include" -c "$src/lib/velkor_strlset.cpp" -o "$work/o.o"
-    undefined=$("$nm" -u "$work/o.o" | awk '{print $NF}' | tr '\n' ' ')
-    case "$level" in *VELKOR_DEBUG*) undefined=$(printf '%s' "$undefined" | sed 's/__assert_func //') ;; esac
-    if [ -n "$undefined" ]; then
-        echo "FAIL $level: refers to $undefined"
-        status=1
-    else
-        echo "ok   $level: no undefined symbol"
-    fi
+for form in "" -DVELKOR_FORM=VELKOR_FORM_PLAIN -DVELKOR_FORM=VELKOR_FORM_ALIGNED; do
+    for level in -O2 -Os -O0; do
+        "$cxx" "$@" -std=c++20 -ffreestanding -fno-exceptions -fno-rtti $level $form \
+            -I"$src/include" -c "$src/lib/velkor_strlset.cpp" -o "$work/o.o"
+        symbols=$("$nm" "$work/o.o")
+        grep -q ' T velkor_strlset$' <<<"$symbols" || { echo "FAIL $level $form: nm lists no velkor_strlset"; exit 1; }
+        undefined=$("$nm" -u "$work/o.o" | awk '{print $NF}' | tr '\n' ' ')
+        if [[ -n $undefined ]]; then
+            echo "FAIL $level ${form:-(default form)}: refers to $undefined"
+            status=1
+        else
+            echo "ok   $level ${form:-(default form)}: no undefined symbol"
+        fi
+    done
 done
 exit $status

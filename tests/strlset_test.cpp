@@ -201,15 +201,14 @@ TEST(Cxx, IsNoexcept)
     EXPECT_EQ(velkor::strlset(s, 'x'), 2u);
 }
 
-#if defined(VELKOR_DEBUG)
-// Only a Debug build of the library checks its argument.
-TEST(DebugBuildDeathTest, NullStringAsserts)
+#if defined(VELKOR_UBSAN)
+// A null str is outside the contract; the header's nonnull lets
+// UndefinedBehaviorSanitizer report it at the call.
+TEST(NullStringDeathTest, ReportedByUndefinedBehaviorSanitizer)
 {
-    // Through a volatile, so that the header's nonnull draws no warning.
-    // UndefinedBehaviorSanitizer, where it is on, stops the call on that
-    // attribute before the library's assertion can.
+    // Through a volatile, so that the attribute draws no warning here.
     char *volatile none = nullptr;
-    EXPECT_DEATH(velkor_strlset(none, 'x', 1), "str != nullptr|declared to never be null");
+    EXPECT_DEATH(velkor_strlset(none, 'x', 1), "declared to never be null");
 }
 #endif
 

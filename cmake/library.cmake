@@ -1,0 +1,73 @@
+# SPDX-License-Identifier: MIT
+# velkor_add_library(TARGET SHARED|STATIC [FORM plain|aligned|unaligned])
+# configures one build of the library from its one source: the shipped
+# shared library and archive, and the tests' build of each form. Without
+# FORM the source picks its form from the optimisation level and the CPU.
+include(CheckCXXCompilerFlag)
+
+# Control-flow protection where the CPU has it: IBT and shadow stacks on
+# x86, BTI and return-address signing on aarch64. A process keeps them
+# only if every object it loads is marked (ELF's property notes).
+set(velkor_control_flow_flag "")
+if(VELKOR_GNU_STYLE AND NOT WIN32 AND NOT APPLE AND NOT CMAKE_SYSTEM_NAME STREQUAL "Generic")
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86|x86)$")
+    check_cxx_compiler_flag(-fcf-protection=full VELKOR_HAVE_CONTROL_FLOW_PROTECTION)
+    set(velkor_control_flow_flag -fcf-protection=full)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    check_cxx_compiler_flag(-mbranch-protection=standard VELKOR_HAVE_CONTROL_FLOW_PROTECTION)
+    set(velkor_control_flow_flag -mbranch-protection=standard)
+  endif()
+  if(NOT VELKOR_HAVE_CONTROL_FLOW_PROTECTION)
+    set(velkor_control_flow_flag "")
+  endif()
+  # A subproject leaves the parent's cache as it found it.
+  if(NOT PROJECT_IS_TOP_LEVEL)
+    unset(VELKOR_HAVE_CONTROL_FLOW_PROTECTION CACHE)
+  endif()
+endif()
+
+function(velkor_add_library target type)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FORM" "")
+  add_library(${target} ${type} ${PROJECT_SOURCE_DIR}/lib/velkor_strlset.cpp)
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_compile_features(${target} PRIVATE cxx_std_20)
+  if(arg_FORM)
+    string(TOUPPER ${arg_FORM} form)
+    target_compile_definitions(${target} PRIVATE VELKOR_FORM=VELKOR_FORM_${form})
+  endif()
+  if(VELKOR_GNU_STYLE)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti
+                                             ${velkor_control_flow_flag})
+  endif()
+  # Only what the header marks for export is visible, and the library needs
+  # no C++ runtime. Position-independent everywhere but bare metal, which
+  # has no loader; an archive too, so that it can go into a shared object.
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT CMAKE_SYSTEM_NAME STREQUAL "Generic")
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+
+  if(type STREQUAL "STATIC")
+    # The header then marks nothing for export, here and in every user.
+    target_compile_definitions(${target} PUBLIC VELKOR_STATIC)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    DEFINE_SYMBOL VELKOR_BUILDING)
+  # ELF through a GNU-style linker: the version script gives velkor_strlset
+  # the version VELKOR_1.0 and keeps everything else local; full RELRO and
+  # a stack that is not executable, stated rather than left to the
+  # toolchain's defaults.
+  if(VELKOR_GNU_STYLE AND NOT WIN32 AND NOT APPLE)
+    set(map ${PROJECT_SOURCE_DIR}/lib/velkor.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map}
+      -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack -Wl,--as-needed)
+  endif()
+endfunction()
