@@ -247,8 +247,8 @@ for i in "${selected[@]}"; do
         status=1
     else
         echo "killed   $name: $(one_line "$caught")"
-        printf '%s' "$evidence" | grep . || true
     fi
+    printf '%s' "$evidence" | grep . || true
 done
 write_source
 exit $status
