@@ -17,6 +17,18 @@ function(velkor_skip_test name reason)
   message(STATUS "velkor: check ${name} skipped: ${reason}")
 endfunction()
 
+# velkor_add_program_test(NAME PROGRAM [ARG...]): runs one of this build's
+# programs, through the emulator in a cross build; a cross build with none
+# cannot run it, and lists it as skipped.
+function(velkor_add_program_test name program)
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    velkor_skip_test(${name}
+      "cross build without an emulator (set VELKOR_CROSS_QEMU or CMAKE_CROSSCOMPILING_EMULATOR)")
+  else()
+    add_test(NAME ${name} COMMAND ${program} ${ARGN})
+  endif()
+endfunction()
+
 # velkor_find_tool(VAR PROGRAM PACKAGE [CHECK...]): finds PROGRAM into VAR;
 # when it is missing, the CHECKs that need it are skipped.
 function(velkor_find_tool var program package)

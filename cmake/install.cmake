@@ -34,7 +34,7 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/velkor.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 if(NOT VELKOR_PACKAGE)
-  # Packages install the man page compressed (cmake/package.cmake).
+  # Packages install the man page compressed (packaging/package.cmake).
   install(FILES ${PROJECT_SOURCE_DIR}/man/velkor_strlset.3
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
 endif()

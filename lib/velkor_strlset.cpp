@@ -73,19 +73,24 @@ constexpr size_t kWord = sizeof(word);
 // anywhere; 16 where the head to a word boundary already takes code.
 constexpr size_t kBlock = VELKOR_FORM == VELKOR_FORM_UNALIGNED ? 4 * kWord : 16;
 
-// On x86 the byte is loaded into a register and tested there, its value
-// hidden from the compiler, which would otherwise compare memory with an
-// immediate (cmpb $0, mem), a test that does not fuse with its branch.
-// Elsewhere the plain test already is the target's shortest.
-[[gnu::always_inline]] inline bool is_nul(const char *p) noexcept
+// On x86 a value passed through here is hidden from the compiler in a
+// register, at no cost: a byte is then loaded and tested in a register, a
+// test that fuses with its branch, where compilers would compare memory
+// with an immediate (cmpb $0, mem), which does not fuse; and the result
+// stays one subtraction in every exit. Elsewhere the plain forms already
+// are the target's shortest.
+template <typename T>
+[[gnu::always_inline]] inline T opaque(T value) noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
-    unsigned int byte = static_cast<uint8_t>(*p);
-    __asm__("" : "+r"(byte));
-    return byte == 0;
-#else
-    return *p == '\0';
+    __asm__("" : "+r"(value));
 #endif
+    return value;
+}
+
+[[gnu::always_inline]] inline bool is_nul(const char *p) noexcept
+{
+    return opaque(static_cast<unsigned int>(static_cast<uint8_t>(*p))) == 0;
 }
 
 // Stores the terminator alone. Volatile, since a compiler that has just
@@ -136,14 +141,14 @@ template <size_t count, bool terminated, size_t at = 0>
 }
 
 // Position i ends the string: the fill before it and the terminator are
-// stored, and s moves past the terminator.
+// stored, and s moves to the terminator.
 template <size_t i>
 [[gnu::always_inline]] inline bool ends_at(char *&s, word pattern) noexcept
 {
     if (!is_nul(s + i)) [[likely]]
         return false;
     store_run<i + 1, true>(s, pattern);
-    s += i + 1;
+    s += i;
     return true;
 }
 
@@ -164,7 +169,7 @@ template <size_t... i>
 }
 
 // Scans count bytes and fills them. Returns true when a NUL among them
-// ended the string (s then past the terminator); otherwise all count bytes
+// ended the string (s then at the terminator); otherwise all count bytes
 // hold the fill and s has moved past them.
 template <size_t count>
 [[gnu::always_inline]] inline bool scan_and_fill(char *&s, word pattern) noexcept
@@ -223,7 +228,7 @@ template <size_t piece = 1>
 {
     for (; room != 0; --room, ++s) {
         if (is_nul(s)) {
-            store_nul(s++);
+            store_nul(s);
             return true;
         }
         *s = static_cast<char>(pattern);
@@ -243,6 +248,9 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
     // ~0 / 0xff is 0x01 repeated across a word of any width.
     const word pattern = ~word{0} / 0xff * static_cast<uint8_t>(ch);
     char *s = str;
+    // The bytes stored, the terminator included, are s - before_str with s
+    // at the terminator.
+    const uintptr_t before_str = opaque(reinterpret_cast<uintptr_t>(str) - 1);
 #if VELKOR_FORM == VELKOR_FORM_ALIGNED
     const bool ended = room < kWord - 1 ? fill_bytes(s, room, pattern)
                                         : fill_head(s, room, pattern) || fill_blocks(s, room, pattern);
@@ -251,8 +259,8 @@ extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
 #endif
     // The room ran out before a NUL: s is at position size - 1.
     if (!ended)
-        *s++ = '\0';
-    return static_cast<size_t>(s - str);
+        *s = '\0';
+    return static_cast<size_t>(reinterpret_cast<uintptr_t>(s) - before_str);
 }
 
 #else

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks what the package workflow wrote under build/ (lintian is a check
+# Checks what the package workflow wrote to its build folder (lintian is a check
 # of its own): the two Debian packages' contents, the C and CMake programs
 # of tests/consumers.sh, shared and static, built against nothing but the
 # unpacked packages (pkg-config with a sysroot), and the source archive,

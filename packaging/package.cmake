@@ -1,9 +1,12 @@
 # SPDX-License-Identifier: MIT
-# Debian packages (libvelkor1, libvelkor-dev) and the source archive
-# velkor-<version>.tar.gz, written by cpack; see the package preset.
-# Without these the packages cannot be written at all; without lintian
-# they can, and only its check is skipped (unless VELKOR_REQUIRE_CHECKS).
-foreach(tool gzip:gzip dpkg-architecture:dpkg-dev dpkg-deb:dpkg)
+# The release artefacts, written to the build tree beside SHA256SUMS: the
+# Debian packages libvelkor1 and libvelkor-dev (cpack, then rebuilt by
+# debian/repack.cmake) and the source archive velkor-<version>.tar.gz
+# (git archive). Two builds of one commit give the same bytes: every time
+# in them is the commit's (in the packages, SOURCE_DATE_EPOCH when it is
+# set), every owner root. See the package preset.
+# Without these the artefacts cannot be written at all.
+foreach(tool git:git gzip:gzip dpkg-architecture:dpkg-dev dpkg-deb:dpkg)
   string(REPLACE ":" ";" tool ${tool})
   list(GET tool 0 program)
   list(GET tool 1 package)
@@ -14,12 +17,22 @@ foreach(tool gzip:gzip dpkg-architecture:dpkg-dev dpkg-deb:dpkg)
     message(FATAL_ERROR "velkor: ${program} not found; install Debian's ${package} to build the packages")
   endif()
 endforeach()
+# They are made from a commit: its time dates them, its tracked files are
+# the source archive.
+execute_process(COMMAND ${GIT} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
+                OUTPUT_VARIABLE velkor_git_top OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE velkor_git_status ERROR_QUIET)
+file(REAL_PATH ${PROJECT_SOURCE_DIR} velkor_source_real)
+if(NOT velkor_git_status EQUAL 0 OR NOT velkor_git_top STREQUAL velkor_source_real)
+  message(FATAL_ERROR "velkor: ${PROJECT_SOURCE_DIR} is not the top of a git checkout; "
+          "the packages and the source archive are made from a commit")
+endif()
 execute_process(COMMAND ${DPKG_ARCHITECTURE} -qDEB_HOST_ARCH
                 OUTPUT_VARIABLE VELKOR_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 # Each package's documentation: the copyright file, its changelog and, for
 # the -dev package, the man page, compressed as Debian wants them.
-set(VELKOR_DEB_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
+set(VELKOR_DEB_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)
 set(VELKOR_DEB_BUILD ${PROJECT_BINARY_DIR}/debian)
 # The template's first line is its licence comment; a Debian changelog
 # must begin with its entry.
@@ -62,6 +75,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -69,8 +83,11 @@ set(CPACK_COMPONENTS_ALL Runtime Development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VELKOR_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_POST_BUILD_SCRIPTS ${VELKOR_DEB_DIR}/multiarch.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${VELKOR_DEB_DIR}/repack.cmake)
 set(CPACK_VELKOR_DPKG_DEB ${DPKG_DEB})
+set(CPACK_VELKOR_GIT ${GIT})
+set(CPACK_VELKOR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_VELKOR_SOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/velkor-${PROJECT_VERSION}.tar.gz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvelkor1)
@@ -96,30 +113,19 @@ ${velkor_deb_about}
 This package contains the header, the static library, the CMake
 package, the pkg-config file and the manual page.")
 
-# The packages as a user receives them: lintian, then C and CMake
-# programs, shared and static, built against their contents alone; and
-# the source archive, in which the README's commands must work.
-add_test(NAME package
-  COMMAND ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${PROJECT_SOURCE_DIR}/build ${PROJECT_SOURCE_DIR}
-          ${CMAKE_INSTALL_LIBDIR} ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR})
-set_tests_properties(package PROPERTIES LABELS package TIMEOUT 3000)
-velkor_find_tool(LINTIAN lintian lintian package_lintian)
-if(LINTIAN)
-  set(velkor_deb_suffix ${PROJECT_VERSION}_${VELKOR_DEB_ARCH}.deb)
-  add_test(NAME package_lintian
-    COMMAND ${LINTIAN} --fail-on error,warning --display-level >=warning
-            ${PROJECT_SOURCE_DIR}/build/libvelkor1_${velkor_deb_suffix}
-            ${PROJECT_SOURCE_DIR}/build/libvelkor-dev_${velkor_deb_suffix})
-endif()
-set_property(TEST package_lintian APPEND PROPERTY LABELS package)
-
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME velkor-${PROJECT_VERSION})
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build/")
 include(CPack)
-# The package step runs CPackConfig.cmake; the source archive is written
-# by the build.
+# cpack's own source package would pack the work tree, untracked files
+# and build folders included; without its configuration there is no
+# package_source target.
+file(REMOVE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
+
+# The source archive: the tracked files of the commit, dated by git to its
+# time, owned by root, with modes 0644 and 0755 and line endings as
+# committed whatever the user's git configuration says.
 add_custom_target(velkor_source_archive ALL
-  COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake
-          -B ${PROJECT_SOURCE_DIR}/build
+  COMMAND ${GIT} -C ${PROJECT_SOURCE_DIR} -c tar.umask=0022 -c core.autocrlf=false
+          archive --format=tar --prefix=velkor-${PROJECT_VERSION}/
+          --output=${PROJECT_BINARY_DIR}/velkor-${PROJECT_VERSION}.tar HEAD
+  COMMAND ${GZIP} -9nf ${PROJECT_BINARY_DIR}/velkor-${PROJECT_VERSION}.tar
+  BYPRODUCTS ${CPACK_VELKOR_SOURCE_ARCHIVE}
   VERBATIM)

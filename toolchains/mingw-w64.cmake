@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Windows x64 through Debian's mingw-w64 (posix threads); programs built
-# here run under wine (cmake/wine.sh).
+# here run under wine (toolchains/wine.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(triple x86_64-w64-mingw32)

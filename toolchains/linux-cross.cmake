@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Cross toolchain for a Linux target: Debian's <triple>-gcc and -g++ and
-# the target's libraries under /usr/<triple>; programs built here run under
-# qemu-user. The preset names the triple and the qemu program, e.g.
+# the target's libraries under /usr/<triple>. The triple is required; a
+# qemu-user program, if given, runs the tests' programs, e.g.
 #   -DVELKOR_CROSS_TRIPLE=mips64el-linux-gnuabi64 -DVELKOR_CROSS_QEMU=qemu-mips64el
-if(NOT VELKOR_CROSS_TRIPLE OR NOT VELKOR_CROSS_QEMU)
-  message(FATAL_ERROR "set VELKOR_CROSS_TRIPLE and VELKOR_CROSS_QEMU")
+# Without one, the tests that run a program are listed as skipped.
+if(NOT VELKOR_CROSS_TRIPLE)
+  message(FATAL_ERROR "set VELKOR_CROSS_TRIPLE (and VELKOR_CROSS_QEMU to run the tests)")
 endif()
 # try_compile projects read this file again and need the same two settings.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELKOR_CROSS_TRIPLE VELKOR_CROSS_QEMU)
@@ -18,4 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKOR_CROSS_QEMU} -L /usr/${VELKOR_CROSS_TRIPLE})
+if(VELKOR_CROSS_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKOR_CROSS_QEMU} -L /usr/${VELKOR_CROSS_TRIPLE})
+endif()

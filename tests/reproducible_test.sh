@@ -1,0 +1,101 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Builds the release artefacts of the commit twice, from clones in two
+# folders, a second apart, under different umasks, with files dated a day
+# before the commit and now, the first dated by the commit and the second
+# by SOURCE_DATE_EPOCH set to its time and by a user with their own git
+# configuration, and requires the same bytes. Then, in the first build: SHA256SUMS matches the
+# artefacts, and every member of each is dated by the commit, owned by
+# root and in sorted order.
+# usage: reproducible_test.sh SOURCE_DIR C_COMPILER CXX_COMPILER
+set -euo pipefail
+src=$1 cc=$2 cxx=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
+
+commit=$(git -C "$src" rev-parse --verify HEAD)
+epoch=$(git -C "$src" log -1 --format=%ct "$commit")
+[[ $epoch =~ ^[0-9]+$ ]] || { echo "no commit time for $commit: '$epoch'"; exit 1; }
+echo "commit $commit, time $epoch"
+
+# build CLONE UMASK FILE_TIME [ENV...]: the package preset's configure,
+# build and cpack steps in a fresh clone whose files are dated FILE_TIME
+# (as date -d takes it).
+build() {
+    local clone=$1 mask=$2 time=$3
+    shift 3
+    git clone --quiet --shared --no-checkout "$src" "$clone"
+    git -C "$clone" checkout --quiet --detach "$commit"
+    find "$clone" -path "$clone/.git" -prune -o -exec touch --no-dereference --date="$time" {} +
+    if ! (cd "$clone" && umask "$mask" &&
+          env "$@" cmake --preset package -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
+          env "$@" cmake --build --preset package &&
+          env "$@" cpack --preset package) >"$clone.log" 2>&1; then
+        cat "$clone.log"
+        echo "building the artefacts in $clone failed"
+        exit 1
+    fi
+}
+first=$work/first/velkor
+second=$work/second-clone/velkor
+mkdir -p "${first%/*}" "${second%/*}"
+# The first clone's files predate the commit, as a work tree's may.
+build "$first" 022 "@$((epoch - 86400))" -u SOURCE_DATE_EPOCH
+sleep 1
+# The second is built by a user whose git configuration would change the
+# archive's modes and line endings.
+printf '[tar]\n\tumask = 0077\n[core]\n\tautocrlf = true\n' >"$work/gitconfig"
+build "$second" 077 now SOURCE_DATE_EPOCH="$epoch" GIT_CONFIG_GLOBAL="$work/gitconfig"
+one=$first/build/package two=$second/build/package
+
+[[ -s $one/SHA256SUMS ]] || { echo "no SHA256SUMS in $one"; exit 1; }
+mapfile -t names < <(awk '{ print $2 }' "$one/SHA256SUMS")
+listed=$(printf '%s\n' "${names[@]}" | sed -E 's/_[^_]+_[^_]+\.deb$/.deb/; s/-[0-9.]+\.tar\.gz$/.tar.gz/' | sort | tr '\n' ' ')
+[[ $listed == "libvelkor-dev.deb libvelkor1.deb velkor.tar.gz " ]] ||
+    { echo "SHA256SUMS lists: ${names[*]}"; exit 1; }
+(cd "$one" && sha256sum --check --strict SHA256SUMS)
+
+status=0
+for name in SHA256SUMS "${names[@]}"; do
+    if cmp "$one/$name" "$two/$name"; then
+        echo "same bytes: $name"
+        continue
+    fi
+    status=1
+    if [[ $name == *.deb ]]; then
+        diff <(dpkg-deb --info "$one/$name"; dpkg-deb --contents "$one/$name") \
+             <(dpkg-deb --info "$two/$name"; dpkg-deb --contents "$two/$name") || true
+    fi
+done
+[[ $status == 0 ]] || { echo "two builds of $commit differ"; exit 1; }
+
+# members NAME TARFILE: fails unless every member of TARFILE (plain or
+# compressed) is owned by 0/0, dated $epoch and in sorted order (symbolic
+# links sorted apart).
+stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+members() {
+    local listing
+    listing=$(TZ=UTC tar -tv --numeric-owner --full-time -f "$2")
+    [[ -n $listing ]] || { echo "$1: no members"; exit 1; }
+    awk -v stamp="$stamp" '$2 != "0/0" || $4 " " $5 != stamp { print "  " $0; bad = 1 }
+                           END { exit bad }' <<<"$listing" ||
+        { echo "$1: the members above are not owned by 0/0 and dated $stamp"; exit 1; }
+    # dpkg-deb puts symbolic links after everything else.
+    for link in 0 1; do
+        awk -v link=$link '($1 ~ /^l/) == link { print $6 }' <<<"$listing" | LC_ALL=C sort --check ||
+            { echo "$1: members not in sorted order"; exit 1; }
+    done
+    echo "owned by root, dated $stamp, sorted: $1"
+}
+for name in "${names[@]}"; do
+    case $name in
+        *.deb)
+            dpkg-deb --ctrl-tarfile "$one/$name" >"$work/control.tar"
+            members "$name (control)" "$work/control.tar"
+            dpkg-deb --fsys-tarfile "$one/$name" >"$work/data.tar"
+            members "$name (data)" "$work/data.tar" ;;
+        *) members "$name" "$one/$name" ;;
+    esac
+done
+echo "reproducible: $commit"
