@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Applies each mutant of tools/mutants.txt to a copy of the sources, builds
-# it optimised and unoptimised and runs the suite on both, and the
-# AddressSanitizer checks on an optimised clang build. A mutant must make
-# the checks its table entry names fail; the script prints every check that
-# caught it, with the first message that names a byte, and fails if a
-# mutant survives, escapes a check it names or does not build. It stops
-# before building anything if a mutant's original lines do not occur
-# exactly once in the source.
+# Applies each mutant of tools/mutants.txt to a copy of the sources and
+# tries it on three builds: RelWithDebInfo (gcc), where the whole suite
+# tests every form of the fill; Debug, where the suite's checks of the
+# library as shipped test the plain pass unoptimised; and an optimised
+# clang build, where the AddressSanitizer checks test every form. A build
+# whose objects of the library the mutant leaves as they were (but for their
+# debug information) is not tested again: it would pass as it did unmutated.
+# A mutant must make the checks its table entry names fail; the script
+# prints every check that caught it, with the first message that names a
+# byte, and fails if a mutant survives, escapes a check it names or does not
+# build. It stops before building anything if a mutant's original lines do
+# not occur exactly once in the source.
 # usage: tools/mutants.sh [NAME...]
 set -euo pipefail
 
@@ -138,12 +142,22 @@ configure() {
     }
 }
 
-# build CONFIG: the asan build needs only the programs it runs.
 build() {
-    case $1 in
-    asan) cmake --build "$work/$1" -j "$jobs" --target exact_heap fenced_sweep ;;
-    *) cmake --build "$work/$1" -j "$jobs" ;;
-    esac
+    cmake --build "$work/$1" -j "$jobs"
+}
+
+# fingerprint CONFIG: a digest of the objects of the library that CONFIG's
+# checks test, without their debug information, whose lines a mutant moves.
+fingerprint() {
+    local where=$work/$1 objects object digests=""
+    [[ $1 != Debug ]] || where=$work/$1/lib
+    objects=$(find "$where" -name velkor_strlset.cpp.o | sort)
+    [[ -n $objects ]] || die "no object of the library in $where"
+    while IFS= read -r object; do
+        objcopy --strip-debug "$object" "$work/stripped.o"
+        digests+=$(sha256sum <"$work/stripped.o")$'\n'
+    done <<<"$objects"
+    sha256sum <<<"$digests"
 }
 
 # run_suite CONFIG: prints "CONFIG CHECK" for each check that failed; the
@@ -153,6 +167,9 @@ run_suite() {
     local selection status=0 failed
     case $1 in
     asan) selection=(-R '^asan_') ;;
+    # The checks of the library as shipped: not those of each form, named
+    # FORM.CHECK or CHECK_FORM, which the optimised builds run.
+    Debug) selection=(-E '^install$|^(plain|aligned|unaligned)[.]|_(plain|aligned|unaligned)$') ;;
     *) selection=(-E '^install$') ;;
     esac
     ctest --test-dir "$work/$1" -j "$jobs" "${selection[@]}" --no-tests=error --timeout 300 \
@@ -208,6 +225,7 @@ fi
 
 mkdir "$work/src"
 (cd "$src" && tar --exclude=./build --exclude=./.git -cf - .) | (cd "$work/src" && tar -xf -)
+declare -A unmutated
 for config in "${configs[@]}"; do
     configure "$config"
 done
@@ -218,18 +236,22 @@ for config in "${configs[@]}"; do
     }
     failed=$(run_suite "$config")
     [[ -z $failed ]] || die "the unmutated suite fails: $(one_line "$failed")"
+    unmutated[$config]=$(fingerprint "$config")
 done
 
 status=0
 for i in "${selected[@]}"; do
     name=${names[i]}
     write_source "$i"
-    caught="" evidence=""
+    caught="" evidence="" tried=0
     for config in "${configs[@]}"; do
         build "$config" >"$work/build.log" 2>&1 || {
             cat "$work/build.log"
             die "mutant $name does not build"
         }
+        digest=$(fingerprint "$config")
+        [[ $digest != "${unmutated[$config]}" ]] || continue
+        tried=$((tried + 1))
         failed=$(run_suite "$config")
         [[ -z $failed ]] || {
             caught+=$failed$'\n'
@@ -239,7 +261,10 @@ for i in "${selected[@]}"; do
     done
     read -r -a expected <<<"${catchers[i]}"
     missed=$(escaped "$caught" "${expected[@]}")
-    if [[ -z $caught ]]; then
+    if ((tried == 0)); then
+        echo "SURVIVED $name: it changes no object of the library: ${whats[i]}"
+        status=1
+    elif [[ -z $caught ]]; then
         echo "SURVIVED $name: ${whats[i]}"
         status=1
     elif [[ -n $missed ]]; then
