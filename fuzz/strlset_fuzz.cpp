@@ -16,8 +16,9 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/fence.h"
-#include "../tests/model.h"
+#include "contract.h"
+#include "fence.h"
+#include "model.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t byte
 
     std::vector<unsigned char> expected(guarded.base, guarded.base + guarded.page);
     const std::size_t origin = static_cast<std::size_t>(buffer - guarded.base);
-    const std::size_t limit = std::min(reachable, size <= 1 ? 1 : size - 1);
-    const std::size_t n = model::visible_length(buffer, limit);
-    const std::size_t want = model::apply(expected.data() + origin, n, ch, size);
+    const std::size_t want = model::apply(expected.data() + origin, ch, size);
+    const auto *nul = static_cast<const unsigned char *>(std::memchr(buffer, 0, reachable));
+    const std::size_t n = nul != nullptr ? static_cast<std::size_t>(nul - buffer) : reachable;
     const std::vector<unsigned char> touched(buffer, buffer + want);
     const std::size_t got = velkor_strlset(reinterpret_cast<char *>(buffer), ch, size);
     const std::string fault = model::diff(expected.data(), guarded.base, guarded.page, origin, want - 1);
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t byte
     std::vector<unsigned char> initial(block_bytes, 0x5a);
     std::memcpy(initial.data() + lead, touched.data(), want);
     std::size_t heap_got = 0;
-    fence::call_fenced(block, initial.data(), block_bytes, lead, want - 1, {n, size, ch}, [&] {
+    const velkor_call call{lead, n, nul != nullptr, size, ch};
+    fence::call_fenced(block, initial.data(), block_bytes, lead, want - 1, call, [&] {
         heap_got = velkor_strlset(reinterpret_cast<char *>(block + lead), ch, size);
     });
     if (heap_got != want || std::memcmp(block + lead, expected.data() + origin, want) != 0)

@@ -6,15 +6,16 @@
 
 /* The version of this header; the build takes the project's from here. */
 #define VELKOR_VERSION_MAJOR 1
-#define VELKOR_VERSION_MINOR 0
+#define VELKOR_VERSION_MINOR 1
 #define VELKOR_VERSION_PATCH 0
-#define VELKOR_VERSION "1.0.0"
+#define VELKOR_VERSION "1.1.0"
 
 /*
  * VELKOR_EXPORT marks the library's API. Users of the static library get
- * VELKOR_STATIC from the CMake target and from velkor.pc, so that the
- * function stays hidden inside any shared object they link it into.
- * VELKOR_BUILDING is set while the shared library itself is built.
+ * VELKOR_STATIC from the CMake target and from velkor.pc, so that on
+ * Windows the function is not declared as imported from a DLL, which a
+ * program linking the archive could not resolve. VELKOR_BUILDING is set
+ * while the shared library itself is built.
  */
 #if defined(VELKOR_STATIC)
 #define VELKOR_EXPORT
@@ -57,17 +58,18 @@ extern "C" {
  * At most size - 1 characters are overwritten and a NUL is always stored
  * right after the last one, so a longer string is cut to size - 1
  * characters; nothing past that new terminator is read or written.
- * A size of 0 behaves like 1: str[0] becomes NUL. str[0] is always read
- * and written, so str must point to at least one writable byte. A ch of 0
- * fills with NULs and still runs to the old terminator or the room's end.
+ * A size of 0 behaves like 1: str[0] becomes NUL. Whatever size says, str
+ * must point to at least one readable and writable byte. A ch of 0 fills
+ * with NULs and still runs to the old terminator or the room's end.
  *
  * Returns the number of bytes stored, the terminator included: always at
  * least 1, and never more than size when size is at least 1. A result
  * equal to size means the fill used all the room; it does not tell an
  * exact fit from a cut.
  *
- * Keeps no state: calls on different strings may run in several threads
- * at once; no other thread may touch the string during a call.
+ * Keeps no state and calls nothing: calls on different strings may run in
+ * several threads at once and in signal handlers; no other thread may
+ * touch the string during a call.
  */
 VELKOR_EXPORT VELKOR_NONNULL size_t velkor_strlset(char *str, int ch, size_t size) VELKOR_NOEXCEPT;
 

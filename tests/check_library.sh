@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks the built library as a linker and loader see it, with the target's
 # own binutils (GNU or LLVM): for an ELF shared library, its only export
@@ -13,7 +13,8 @@
 #   START_FILES: the toolchain's crti.o, whose marks the library keeps.
 #   LIBRARY: the shared library, DLL or static archive, or a program that
 #   links the static library.
-set -eu
+set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 lib=$1 obj=$2 nm=$3 objdump=$4 readelf=$5 max_size=$6 start_files=${7:-}
 status=0
 marks_checked=yes
@@ -24,23 +25,25 @@ case "$lib" in
     # Defined dynamic symbols: velkor_strlset at its version, and the
     # version node's own absolute symbol, which the linker adds (as some
     # targets' linkers add section symbols, which name no code).
-    exports=$("$readelf" --dyn-syms -W "$lib" |
-        awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ && $7 != "UND" && $4 != "SECTION" &&
-             !($7 == "ABS" && $8 ~ /^VELKOR_1\.0(@|$)/) { print $8 }' | sort -u | tr '\n' ' ')
+    symbols=$("$readelf" --dyn-syms -W "$lib")
+    exports=$(awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ && $7 != "UND" && $4 != "SECTION" &&
+             !($7 == "ABS" && $8 ~ /^VELKOR_1\.0(@|$)/) { print $8 }' <<<"$symbols" | sort -u | tr '\n' ' ')
     [ "$exports" = "velkor_strlset@@VELKOR_1.0 " ] ||
         fail "exports are not just velkor_strlset@@VELKOR_1.0: $exports"
-    soname=$("$readelf" -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+    dynamic=$("$readelf" -d "$lib")
+    soname=$(sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p' <<<"$dynamic")
     [ "$soname" = "libvelkor.so.1" ] || fail "soname is '$soname'"
-    needed=$("$readelf" -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | tr '\n' ' ')
     [ -z "$needed" ] || fail "depends on other libraries: $needed"
-    "$readelf" -d "$lib" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "not linked with -z now"
+    grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "not linked with -z now"
     code_file=$lib
     ;;
 *.dll)
-    exports=$("$objdump" -p "$lib" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+    headers=$("$objdump" -p "$lib")
+    exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" |
         sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | tr '\n' ' ')
     [ "$exports" = "velkor_strlset " ] || fail "the DLL does not export just velkor_strlset: $exports"
-    imports=$("$objdump" -p "$lib" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
+    imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '\n' ' ')
     case "$imports" in *libstdc++* | *libgcc* | *libwinpthread*) fail "needs the compiler's runtime: $imports" ;; esac
     code_file=$lib
     ;;
@@ -57,17 +60,17 @@ esac
 
 # Undefined symbols of the object, but for the linker's own tables
 # (i386 PIC, PowerPC64 ELFv2).
-undefined=$("$nm" -u "$obj" | awk '{print $NF}' |
-    grep -Ev '^(_GLOBAL_OFFSET_TABLE_|\.TOC\.)$' || true)
+undefined_symbols=$("$nm" -u "$obj")
+undefined=$(awk '$NF !~ /^(_GLOBAL_OFFSET_TABLE_|\.TOC\.)$/ { print $NF }' <<<"$undefined_symbols")
 [ -z "$undefined" ] || fail "the object refers to other code: $undefined"
 
 # Relocations (shown for an object) are joined to the instruction they
 # patch (GNU objdump puts one space before the type, LLVM's more), so
 # that a call shows which symbol it reaches.
-dump=$("$objdump" -dr --no-show-raw-insn "$code_file" |
-    awk '/^[[:space:]]+[0-9a-f]+:[[:space:]]+R_/ { line = line " " $0; next } { if (NR > 1) print line; line = $0 } END { print line }')
-format=$(printf '%s\n' "$dump" | sed -n 's/.*file format \(.*\)/\1/p' | head -n 1)
-code=$(printf '%s\n' "$dump" | awk '/<velkor_strlset>:$/ { p = 1; next } p && /^$/ { exit } p')
+disassembly=$("$objdump" -dr --no-show-raw-insn "$code_file")
+dump=$(awk '/^[[:space:]]+[0-9a-f]+:[[:space:]]+R_/ { line = line " " $0; next } { if (NR > 1) print line; line = $0 } END { print line }' <<<"$disassembly")
+format=$(sed -n 's/.*file format \(.*\)/\1/p' <<<"$dump" | sed -n 1p)
+code=$(awk '/<velkor_strlset>:$/ { p = 1; next } p && /^$/ { exit } p' <<<"$dump")
 [ -n "$code" ] || fail "no machine code found for velkor_strlset in $code_file"
 
 # A process keeps its shadow stack and indirect-branch tracking (x86-64)
@@ -80,17 +83,19 @@ elf64-littleaarch64) marks='AArch64 feature: BTI, PAC' ;;
 *) marks='' ;;
 esac
 [ $marks_checked = yes ] || marks=''
-marked() { "$readelf" -n "$1" | grep -q "$marks"; }
-if [ -n "$marks" ] && [ $marks_checked = yes ]; then
+marked() {
+    local notes
+    notes=$("$readelf" -n "$1")
+    grep -q "$marks" <<<"$notes"
+}
+if [ -n "$marks" ]; then
     marked "$obj" ||
         fail "the object is not marked '$marks': $("$readelf" -n "$obj" | grep -i feature || echo no property note)"
     case "$lib" in
     *.so | *.so.*)
         if [ -n "$start_files" ] && marked "$start_files"; then
             marked "$lib" || fail "the library is not marked '$marks', though $start_files is"
-        elif marked "$lib"; then
-            :
-        else
+        elif ! marked "$lib"; then
             marks="$marks (the object; the start files ${start_files:-?} carry no marks, so the library does not either)"
         fi
         ;;
@@ -109,13 +114,17 @@ case "$format" in
 *s390*) calls='brasl|basr|bras|balr|bal' ;;
 *) fail "no call pattern for file format '$format'"; calls='call' ;;
 esac
-found=$(printf '%s\n' "$code" | grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$)" || true)
+found=$(grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$)" <<<"$code" || true)
 [ -z "$found" ] || fail "velkor_strlset calls out:
 $found"
 
-size_hex=$("$nm" -S "$code_file" | awk '$NF == "velkor_strlset" && NF == 4 { print $2; exit }')
+sized_symbols=$("$nm" -S "$code_file")
+size_hex=$(awk '$NF == "velkor_strlset" && NF == 4 { print $2; exit }' <<<"$sized_symbols")
 # COFF records no symbol sizes; the object's code is velkor_strlset alone.
-[ -n "$size_hex" ] || size_hex=$("$objdump" -h "$obj" | awk '$2 == ".text" { print $3; exit }')
+if [ -z "$size_hex" ]; then
+    sections=$("$objdump" -h "$obj")
+    size_hex=$(awk '$2 == ".text" { print $3; exit }' <<<"$sections")
+fi
 size=$(printf '%d' "0x${size_hex:-0}")
 [ "$size" -gt 0 ] || fail "no size recorded for velkor_strlset"
 [ "$size" -le "$max_size" ] || fail "velkor_strlset is $size bytes, more than $max_size"

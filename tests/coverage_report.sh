@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # For each build of the library's sources, merges the profiles its test
 # runs wrote and fails unless every line of lib/ in it ran and every branch
@@ -6,7 +6,8 @@
 # not judged: clang 14 reports the discarded side of an if constexpr as
 # a region never run.)
 # usage: coverage_report.sh LLVM_PROFDATA LLVM_COV SOURCE_DIR PROFILE_DIR OBJECT [PROFILE_DIR OBJECT]...
-set -eu
+set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 profdata=$1 cov=$2 src=$3
 shift 3
 status=0
@@ -19,9 +20,9 @@ while [ $# -ge 2 ]; do
     "$cov" report -instr-profile="$merged" "$object" "$src"/lib
     listing=$("$cov" show -instr-profile="$merged" "$object" -show-branches=count \
         -show-instantiations=true "$src"/lib)
-    untaken=$(printf '%s\n' "$listing" | grep -E 'Branch \([0-9]+:[0-9]+\): \[(True: 0,|.*False: 0\])' || true)
-    unrun=$(printf '%s\n' "$listing" | grep -E '^ *[0-9]+\| *0\|' || true)
-    outcomes=$(printf '%s\n' "$listing" | grep -c 'Branch (' || true)
+    untaken=$(grep -E 'Branch \([0-9]+:[0-9]+\): \[(True: 0,|.*False: 0\])' <<<"$listing" || true)
+    unrun=$(grep -E '^ *[0-9]+\| *0\|' <<<"$listing" || true)
+    outcomes=$(grep -c 'Branch (' <<<"$listing" || true)
     if [ -n "$untaken$unrun" ]; then
         printf '%s\n' "$listing"
         echo "FAIL: in $object, branches never taken one way:"

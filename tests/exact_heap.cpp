@@ -7,31 +7,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "contract.h"
+#include "fence.h"
 #include "model.h"
 
 namespace {
 
 int failures = 0;
 
-void check(std::size_t bytes, std::size_t n, std::size_t size, const char *what)
+// The block holds str[0..len] and nothing more: a cut string's terminator,
+// and an unterminated buffer's next byte, lie past its end.
+void check(const velkor_call &call)
 {
-    // Fill so that the block is a string of n characters; an unterminated
-    // block holds no NUL at all.
+    const std::size_t bytes = velkor_touched(&call);
     auto *block = static_cast<unsigned char *>(std::malloc(bytes));
-    for (std::size_t i = 0; i < bytes; ++i)
-        block[i] = static_cast<unsigned char>('a' + i % 26);
-    if (n < bytes)
-        block[n] = 0;
+    velkor_lay_out(block, bytes, 0, &call);
     std::vector<unsigned char> expected(block, block + bytes);
-    const std::size_t want = model::apply(expected.data(), model::visible_length(block, bytes), 'x', size);
-    const std::size_t got = velkor_strlset(reinterpret_cast<char *>(block), 'x', size);
+    const std::size_t want = model::apply(expected.data(), call.ch, call.size);
+    const std::size_t got = velkor_strlset(reinterpret_cast<char *>(block), call.ch, call.size);
     const std::string fault = model::diff(expected.data(), block, bytes, 0, want - 1);
     if (got != want || !fault.empty()) {
-        std::fprintf(stderr, "%s: n %zu, size %zu: result %zu, expected %zu\n%s\n", what, n, size,
-                     got, want, fault.c_str());
+        std::fprintf(stderr, "%s: result %zu, expected %zu\n%s\n",
+                     fence::describe(call, block, want - 1).c_str(), got, want, fault.c_str());
         ++failures;
     }
     std::free(block);
@@ -41,12 +40,9 @@ void check(std::size_t bytes, std::size_t n, std::size_t size, const char *what)
 
 int main()
 {
-    for (std::size_t n = 0; n <= 300; ++n) {
-        check(n + 1, n, SIZE_MAX, "string in n + 1 bytes");
-        check(n + 1, n, n + 1, "string in n + 1 bytes, exact size");
-        if (n > 0)
-            check(n, n, n, "unterminated buffer of size bytes");
-    }
+    velkor_sweep_at at{};
+    for (velkor_call call; velkor_sweep_next(&velkor_edge_sweep, &at, &call);)
+        check(call);
     std::printf("%s\n", failures ? "FAILED" : "all exact-size heap blocks passed");
     return failures ? 1 : 0;
 }

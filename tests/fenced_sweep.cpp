@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "contract.h"
 #include "fence.h"
 #include "model.h"
 
@@ -18,32 +19,25 @@ namespace {
 constexpr std::size_t kWord = sizeof(void *);
 // Past the first characters, the way to a word boundary, rounds of words
 // and the characters after the last whole word.
-constexpr std::size_t kMaxLength = 12 * kWord;
+constexpr std::size_t kMaxLength = 12 * kWord + 1;
 constexpr std::size_t kBefore = 4 * kWord;
 constexpr std::size_t kWindow = kBefore + 2 * kWord + kMaxLength + 1 + 4 * kWord;
-constexpr std::size_t kUnterminated = SIZE_MAX;
 
 int failures = 0;
 
-// n is the string's length, or kUnterminated for a window with no NUL.
-void check(std::size_t offset, std::size_t n, std::size_t size, int ch)
+void check(const velkor_call &call)
 {
     alignas(alignof(std::max_align_t)) static unsigned char window[kWindow];
     std::vector<unsigned char> initial(kWindow), expected(kWindow);
-    const std::size_t origin = kBefore + offset;
-    for (std::size_t i = 0; i < kWindow; ++i)
-        initial[i] = static_cast<unsigned char>('a' + i % 26);
-    if (n != kUnterminated)
-        initial[origin + n] = 0;
+    const std::size_t origin = kBefore + call.offset;
+    velkor_lay_out(initial.data(), kWindow, origin, &call);
     expected = initial;
-    const std::size_t visible = model::visible_length(&initial[origin], kWindow - origin);
-    const std::size_t want = model::apply(&expected[origin], visible, ch, size);
-    const fence::Call call{visible, size, ch};
+    const std::size_t want = model::apply(&expected[origin], call.ch, call.size);
 
     std::size_t got = 0;
     const std::string stray =
         fence::call_fenced(window, initial.data(), kWindow, origin, want - 1, call, [&] {
-            got = velkor_strlset(reinterpret_cast<char *>(window + origin), ch, size);
+            got = velkor_strlset(reinterpret_cast<char *>(window + origin), call.ch, call.size);
         });
     const std::string fault = model::diff(expected.data(), window, kWindow, origin, want - 1);
     if (stray.empty() && got == want && fault.empty())
@@ -68,22 +62,17 @@ int main()
 #endif
         return 77;
     }
-    for (int ch : {int{'x'}, 0}) {
-        for (std::size_t offset = 0; offset <= 2 * kWord; ++offset) {
-            check(offset, 0, 0, ch);
-            check(offset, kWord, 0, ch);
-            for (std::size_t len = 0; len <= kMaxLength; ++len) {
-                check(offset, len, len + 1, ch);              // fits exactly
-                for (std::size_t spare = 1; spare <= 3 * kWord; ++spare)
-                    check(offset, len, len + 1 + spare, ch);  // ends before its bound
-                check(offset, len, SIZE_MAX, ch);
-                check(offset, len + 1, len + 1, ch);          // cut, terminator next
-                check(offset, kUnterminated, len + 1, ch);    // cut, no terminator at all
-            }
-            if (failures > 20)
-                break;
-        }
-    }
+    const int fills[] = {'x', 0};
+    const velkor_sweep sweep{.offsets = 2 * kWord + 1,
+                             .max_length = kMaxLength,
+                             .long_lengths = nullptr,
+                             .long_length_count = 0,
+                             .fills = fills,
+                             .fill_count = 2,
+                             .spare = 3 * kWord};
+    velkor_sweep_at at{};
+    for (velkor_call call; failures <= 20 && velkor_sweep_next(&sweep, &at, &call);)
+        check(call);
     std::printf("%s: %s\n", checker,
                 failures ? "FAILED" : "nothing outside str[0..len] touched at any offset");
     return failures ? 1 : 0;

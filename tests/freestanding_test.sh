@@ -5,6 +5,7 @@
 # picks and for each form the CPU can run, at -O2, -Os and -O0.
 # usage: freestanding_test.sh CXX NM SOURCE_DIR FLAGS...
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 cxx=$1 nm=$2 src=$3
 shift 3
 work=$(mktemp -d)
@@ -17,7 +18,8 @@ for form in "" -DVELKOR_FORM=VELKOR_FORM_PLAIN -DVELKOR_FORM=VELKOR_FORM_ALIGNED
             -I"$src/include" -c "$src/lib/velkor_strlset.cpp" -o "$work/o.o"
         symbols=$("$nm" "$work/o.o")
         grep -q ' T velkor_strlset$' <<<"$symbols" || { echo "FAIL $level $form: nm lists no velkor_strlset"; exit 1; }
-        undefined=$("$nm" -u "$work/o.o" | awk '{print $NF}' | tr '\n' ' ')
+        undefined_symbols=$("$nm" -u "$work/o.o")
+        undefined=$(awk 'NF { printf "%s ", $NF }' <<<"$undefined_symbols")
         if [[ -n $undefined ]]; then
             echo "FAIL $level ${form:-(default form)}: refers to $undefined"
             status=1

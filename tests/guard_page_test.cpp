@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "contract.h"
+#include "fence.h"
 #include "model.h"
 
 namespace {
@@ -50,51 +52,54 @@ protected:
 #endif
     }
 
-    // A buffer of `bytes` bytes whose last byte is the last accessible one.
-    unsigned char *ending_at_guard(std::size_t bytes) { return base_ + page_ - bytes; }
-
-    // Calls on str (pointing into the first page) and checks the first page
-    // against the model; n is the length the call can see.
-    void check(unsigned char *str, std::size_t n, int ch, std::size_t size)
+    // Lays out the call's buffer so that str[len], the last byte the call
+    // may touch, is the last accessible one, calls on it and checks the
+    // first page against the model.
+    void check_at_guard(const velkor_call &call)
     {
+        const std::size_t origin = page_ - velkor_touched(&call);
+        velkor_lay_out(base_, page_, origin, &call);
         std::vector<unsigned char> expected(base_, base_ + page_);
-        const std::size_t origin = static_cast<std::size_t>(str - base_);
-        const std::size_t want = model::apply(expected.data() + origin, n, ch, size);
-        const std::size_t got = velkor_strlset(reinterpret_cast<char *>(str), ch, size);
-        ASSERT_EQ(got, want) << "n " << n << ", size " << size;
+        const std::size_t want = model::apply(expected.data() + origin, call.ch, call.size);
+        const std::size_t got = velkor_strlset(reinterpret_cast<char *>(base_ + origin), call.ch, call.size);
+        const std::string about = fence::describe(call, base_ + origin, want - 1);
+        ASSERT_EQ(got, want) << about;
         const std::string fault = model::diff(expected.data(), base_, page_, origin, want - 1);
-        ASSERT_TRUE(fault.empty()) << "n " << n << ", size " << size << "\n" << fault;
+        ASSERT_TRUE(fault.empty()) << about << "\n" << fault;
     }
 
-    void fill_page(unsigned char value) { std::memset(base_, value, page_); }
+    // Every call of the edge sweep for which `wanted` holds.
+    template <typename Wanted>
+    void sweep_at_guard(Wanted wanted)
+    {
+        velkor_sweep_at at{};
+        for (velkor_call call; velkor_sweep_next(&velkor_edge_sweep, &at, &call);) {
+            if (!wanted(call))
+                continue;
+            check_at_guard(call);
+            if (HasFatalFailure())
+                return;
+        }
+    }
 
     std::size_t page_ = 0;
     unsigned char *base_ = nullptr;
 };
 
-constexpr std::size_t kMaxLength = 300;
-
-TEST_F(GuardPage, TerminatorOnLastByteWithUnboundedSize)
+// The string's terminator is the last accessible byte, and the room holds
+// it: exactly, with room to spare, or unbounded.
+TEST_F(GuardPage, TerminatorOnLastByteWithRoomForIt)
 {
-    for (std::size_t n = 0; n <= kMaxLength; ++n) {
-        fill_page('s');
-        unsigned char *str = ending_at_guard(n + 1);
-        str[n] = 0;
-        check(str, n, 'x', SIZE_MAX);
-    }
+    sweep_at_guard([](const velkor_call &call) { return call.terminated && call.size > call.n; });
 }
 
-// An unterminated buffer of size bytes ending at the guard: the string
-// "goes on" into the protected page and the cut puts the new terminator on
-// the last accessible byte. A NUL fill must not end the pass early.
-TEST_F(GuardPage, UnterminatedBufferIsCutOnItsLastByte)
+// A buffer cut by its size, its new terminator on the last accessible
+// byte: an unterminated buffer that "goes on" into the protected page, and
+// a longer string whose own terminator lies there. A NUL fill must not end
+// the pass early.
+TEST_F(GuardPage, CutOnItsLastByte)
 {
-    for (const int ch : {int{'x'}, 0}) {
-        for (std::size_t size = 1; size <= kMaxLength; ++size) {
-            fill_page('s');
-            check(ending_at_guard(size), size - 1, ch, size);
-        }
-    }
+    sweep_at_guard([](const velkor_call &call) { return !call.terminated || call.size <= call.n; });
 }
 
 } // namespace

@@ -1,14 +1,15 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The public header compiles cleanly, pedantic errors on, as every C and
 # C++ standard from C89 and C++98 on, with each compiler given; with the
 # static and the shared library's export macro; and a null str warns.
 # usage: header_test.sh INCLUDE_DIR COMPILER...
-set -eu
+set -euo pipefail
 include=$1
 shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 cat >"$work/use.c" <<'C'
 #include <velkor.h>
 size_t use(char *s);
@@ -37,7 +38,7 @@ for compiler in "$@"; do
     esac
     for std in $standards; do
         for macro in "" -DVELKOR_STATIC; do
-            if "$compiler" -std=$std -pedantic-errors -Wall -Wextra -Werror $macro -I"$include" \
+            if "$compiler" -std="$std" -pedantic-errors -Wall -Wextra -Werror ${macro:+"$macro"} -I"$include" \
                 -fsyntax-only "$file"; then
                 echo "ok   $compiler -std=$std $macro"
             else
@@ -48,7 +49,7 @@ for compiler in "$@"; do
     done
     # A literal null str must draw a warning.
     case $compiler in *++*) null=$work/null.cpp; cp "$work/null.c" "$null" ;; *) null=$work/null.c ;; esac
-    if "$compiler" -Wall -I"$include" -fsyntax-only "$null" 2>&1 | grep -q 'Wnonnull'; then
+    if messages=$("$compiler" -Wall -I"$include" -fsyntax-only "$null" 2>&1) && grep -q 'Wnonnull' <<<"$messages"; then
         echo "ok   $compiler warns of a null str"
     else
         echo "FAIL $compiler: no -Wnonnull warning for a null str"

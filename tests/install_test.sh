@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the built library, shared and static side by side, into a
 # scratch prefix, and builds and runs a C99 user's program and shared
@@ -12,18 +12,23 @@
 # Everything is built with the tested build's compilers and flags, so that
 # a 32-bit build is installed for, and used by, 32-bit programs.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR CMAKE CC GENERATOR CXX CFLAGS CXXFLAGS
-set -eu
+set -euo pipefail
 build=$1 src=$2 libdir=$3 cmake=$4 cc=$5 generator=$6 cxx=$7 cflags=$8 cxxflags=$9
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 step() { echo "== $*"; }
-# shellcheck source=tests/consumers.sh
-. "$src/tests/consumers.sh"
+# shellcheck source=tests/linkage.sh
+. "$src/tests/linkage.sh"
+# consumers PREFIX LIBDIR INSTALLED [CMAKE_ARGS...]: see consumers.sh.
+consumers() {
+    "$src/tests/consumers.sh" "$src" "$cmake" "$generator" "$cc" "$cflags" "" "$@"
+}
 
 step "install of the tested build"
 "$cmake" --install "$build" --prefix "$work/p" >/dev/null
 cmake_dir=$libdir/cmake/velkor
-for f in include/velkor.h "$libdir/libvelkor.so" "$libdir/libvelkor.so.1" "$libdir/libvelkor.so.1.0.0" \
+for f in include/velkor.h "$libdir/libvelkor.so" "$libdir/libvelkor.so.1" "$libdir/libvelkor.so.1.1.0" \
          "$libdir/libvelkor.a" "$libdir/pkgconfig/velkor.pc" "$cmake_dir/velkorConfig.cmake" \
          "$cmake_dir/velkorConfigVersion.cmake" "$cmake_dir/velkor-shared-targets.cmake" \
          "$cmake_dir/velkor-static-targets.cmake" share/man/man3/velkor_strlset.3; do
@@ -46,7 +51,8 @@ consumers "$work/s" "$work/s/$libdir" static
 step "static-only build installed over the shared and static one"
 cp -R "$work/p" "$work/p-before"
 "$cmake" --install "$work/static" --prefix "$work/p" >/dev/null
-for f in $(cd "$work/p-before" && find . -type f ! -name libvelkor.a ! -name 'velkor-static-targets*'); do
+kept=$(cd "$work/p-before" && find . -type f ! -name libvelkor.a ! -name 'velkor-static-targets*')
+for f in $kept; do
     cmp -s "$work/p-before/$f" "$work/p/$f" || { echo "the static-only install changed $f"; exit 1; }
 done
 consumers "$work/p" "$work/p/$libdir" "shared static"
@@ -77,8 +83,8 @@ sub() {
     done
     "$cmake" --build "$dir" >/dev/null
     "$dir/consumer"
-    written=$(grep -E '^(BUILD_SHARED_LIBS|VELKOR_[A-Z_]*|CMAKE_BUILD_TYPE)[:=]' "$dir/CMakeCache.txt" |
-        grep -Ev "$allowed" || true)
+    cached=$(grep -E '^(BUILD_SHARED_LIBS|VELKOR_[A-Z_]*|CMAKE_BUILD_TYPE)[:=]' "$dir/CMakeCache.txt")
+    written=$(grep -Ev "$allowed" <<<"$cached" || true)
     [ -z "$written" ] || { echo "add_subdirectory(velkor) wrote to the user's cache: $written"; exit 1; }
     "$cmake" --install "$dir" >/dev/null
 }
@@ -90,7 +96,7 @@ links static "$work/sub/libplugin.so"
 keeps_velkor_to_itself "$work/sub/libplugin.so"
 [ ! -e "$work/sub/prefix" ] || { echo "add_subdirectory installed: $(find "$work/sub/prefix" -type f)"; exit 1; }
 sub "$work/sub-shared" -DBUILD_SHARED_LIBS=ON -DVELKOR_INSTALL=ON
-[ "$(built "$work/sub-shared")" = "libvelkor.so libvelkor.so.1 libvelkor.so.1.0.0 " ] ||
+[ "$(built "$work/sub-shared")" = "libvelkor.so libvelkor.so.1 libvelkor.so.1.1.0 " ] ||
     { echo "add_subdirectory with BUILD_SHARED_LIBS=ON built: $(built "$work/sub-shared")"; exit 1; }
 [ -e "$work/sub-shared/prefix/include/velkor.h" ] || { echo "VELKOR_INSTALL=ON installed nothing"; exit 1; }
 # What it installed is a shared library alone, velkor::velkor.

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks what the package workflow wrote to its build folder (lintian is a check
 # of its own): the two Debian packages' contents, the C and CMake programs
@@ -6,14 +6,12 @@
 # unpacked packages (pkg-config with a sysroot), and the source archive,
 # in which the README's two commands must work.
 # usage: package_test.sh OUTPUT_DIR SOURCE_DIR LIBDIR CC GENERATOR
-set -eu
+set -euo pipefail
 out=$1 src=$2 libdir=$3 cc=$4 generator=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 step() { echo "== $*"; }
-cmake=cmake cflags=""
-# shellcheck source=tests/consumers.sh
-. "$src/tests/consumers.sh"
 
 version=$(sed -n 's/^#define VELKOR_VERSION "\(.*\)"$/\1/p' "$src/include/velkor.h")
 runtime=$(ls "$out"/libvelkor1_"$version"_*.deb)
@@ -24,16 +22,20 @@ for deb in "$runtime" "$dev"; do
     echo "$(basename "$deb"):"
     dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, "  "); print }'
 done
-files=$(dpkg-deb -c "$runtime" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
-expected="./usr/$libdir/libvelkor.so.1 ./usr/$libdir/libvelkor.so.1.0.0 ./usr/share/doc/libvelkor1/changelog.gz ./usr/share/doc/libvelkor1/copyright ./usr/share/lintian/overrides/libvelkor1 "
+runtime_listing=$(dpkg-deb -c "$runtime")
+dev_listing=$(dpkg-deb -c "$dev")
+files=$(awk '$6 !~ /\/$/ { print $6 }' <<<"$runtime_listing" | sort | tr '\n' ' ')
+expected="./usr/$libdir/libvelkor.so.1 ./usr/$libdir/libvelkor.so.$version ./usr/share/doc/libvelkor1/changelog.gz ./usr/share/doc/libvelkor1/copyright ./usr/share/lintian/overrides/libvelkor1 "
 [ "$files" = "$expected" ] || { echo "libvelkor1 holds: $files"; echo "expected: $expected"; exit 1; }
 mkdir "$work/control"
 dpkg-deb -e "$runtime" "$work/control"
 grep -qx ' velkor_strlset@VELKOR_1.0 1.0.0' "$work/control/symbols" || { echo "symbols file lacks velkor_strlset@VELKOR_1.0"; exit 1; }
 grep -q '^libvelkor 1 libvelkor1' "$work/control/shlibs" || { echo "bad shlibs"; exit 1; }
 grep -qx 'activate-noawait ldconfig' "$work/control/triggers" || { echo "no ldconfig trigger"; exit 1; }
-dpkg-deb -f "$dev" Depends | grep -qx "libvelkor1 (= $version)" || { echo "libvelkor-dev does not depend on libvelkor1 (= $version)"; exit 1; }
-dpkg-deb -c "$dev" | awk '{print $6}' | grep -qx "./usr/$libdir/libvelkor.a" || { echo "libvelkor-dev lacks libvelkor.a"; exit 1; }
+depends=$(dpkg-deb -f "$dev" Depends)
+grep -qx "libvelkor1 (= $version)" <<<"$depends" || { echo "libvelkor-dev does not depend on libvelkor1 (= $version)"; exit 1; }
+dev_files=$(awk '{print $6}' <<<"$dev_listing")
+grep -qx "./usr/$libdir/libvelkor.a" <<<"$dev_files" || { echo "libvelkor-dev lacks libvelkor.a"; exit 1; }
 for deb in "$runtime" "$dev"; do
     [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || { echo "$(basename "$deb") is not Multi-Arch: same"; exit 1; }
 done
@@ -42,15 +44,15 @@ step "programs built against the unpacked packages"
 root=$work/root
 dpkg -x "$runtime" "$root"
 dpkg -x "$dev" "$root"
-export PKG_CONFIG_SYSROOT_DIR="$root"
-consumers "$root/usr" "$root/usr/$libdir" "shared static" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
-unset PKG_CONFIG_SYSROOT_DIR
+"$src/tests/consumers.sh" "$src" cmake "$generator" "$cc" "" "$root" "$root/usr" "$root/usr/$libdir" "shared static" \
+    -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
 
 step "source archive"
 archive=$out/velkor-$version.tar.gz
-top=$(tar -tzf "$archive" | cut -d/ -f1 | sort -u)
+archive_listing=$(tar -tzf "$archive")
+top=$(cut -d/ -f1 <<<"$archive_listing" | sort -u)
 [ "$top" = "velkor-$version" ] || { echo "archive unpacks to: $top"; exit 1; }
-if tar -tzf "$archive" | grep -E "^velkor-$version/(build|\.git)(/|$)"; then
+if grep -E "^velkor-$version/(build|\.git)(/|$)" <<<"$archive_listing"; then
     echo "archive holds build output or git data"; exit 1
 fi
 tar -xzf "$archive" -C "$work"

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "contract.h"
+
 namespace {
 
 constexpr std::size_t kLimit = 1024;
@@ -22,19 +24,27 @@ constexpr unsigned char kPaint = 0xA5;
 ucontext_t g_test_context;
 ucontext_t g_call_context;
 std::uintptr_t g_caller_frame;
-char g_string[5000];
+alignas(16) unsigned char g_string[4200];
 
-// Runs on the painted stack: every way through the function once.
+// Runs on the painted stack: every way through the function, at every
+// offset from a word boundary, short strings and long ones.
 void call_on_painted_stack()
 {
     volatile char frame_marker = 0;
     g_caller_frame = reinterpret_cast<std::uintptr_t>(&frame_marker);
-    const std::size_t sizes[] = {0, 1, 2, 9, 40, 100, 4000, SIZE_MAX};
-    for (std::size_t offset = 0; offset < 8; ++offset) {
-        for (std::size_t size : sizes) {
-            std::memset(g_string, 'a', sizeof g_string - 1);
-            velkor_strlset(g_string + offset, 'x', size);
-        }
+    const std::size_t long_lengths[] = {100, 4000};
+    const int fills[] = {'x'};
+    const velkor_sweep sweep{.offsets = 8,
+                             .max_length = 40,
+                             .long_lengths = long_lengths,
+                             .long_length_count = 2,
+                             .fills = fills,
+                             .fill_count = 1,
+                             .spare = 8};
+    velkor_sweep_at at{};
+    for (velkor_call call; velkor_sweep_next(&sweep, &at, &call);) {
+        velkor_lay_out(g_string, sizeof g_string, call.offset, &call);
+        velkor_strlset(reinterpret_cast<char *>(g_string) + call.offset, call.ch, call.size);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contract.h"
 #include "fence.h"
 #include "model.h"
 
@@ -45,52 +46,23 @@ constexpr std::size_t kPad = 64;
     return ::testing::AssertionSuccess();
 }
 
-struct Case {
-    const char *name;
-    std::string_view buffer; // the caller's buffer, exactly as laid out
-    int ch;
-    std::size_t size;
-    std::size_t result;
-    std::string_view after; // the buffer after the call
-};
+} // namespace
 
-// The documented results, one row per case, with the bytes after the call
-// spelled out in full.
-const Case kCases[] = {
-    {"empty, size 0", "\0"sv, 'x', 0, 1, "\0"sv},
-    {"empty, size 1", "\0"sv, 'x', 1, 1, "\0"sv},
-    {"empty, room to spare", "\0"sv, 'x', 10, 1, "\0"sv},
-    {"size 0 empties the string", "abc\0"sv, 'x', 0, 1, "\0bc\0"sv},
-    {"size 1 empties the string", "abc\0"sv, 'x', 1, 1, "\0bc\0"sv},
-    {"shorter than its room", "abc\0"sv, 'x', 10, 4, "xxx\0"sv},
-    {"exact fit", "abc\0"sv, 'x', 4, 4, "xxx\0"sv},
-    {"one past the room is cut", "abcd\0"sv, 'x', 4, 4, "xxx\0\0"sv},
-    {"cut leaves the rest in place", "abcdef\0"sv, 'x', 4, 4, "xxx\0ef\0"sv},
-    {"size 2 keeps one character", "abcdef\0"sv, 'x', 2, 2, "x\0cdef\0"sv},
-    {"NUL fill", "abc\0"sv, 0, 10, 4, "\0\0\0\0"sv},
-    {"NUL fill, cut", "abcdef\0"sv, 0, 4, 4, "\0\0\0\0ef\0"sv},
-    {"ch keeps its low byte", "abc\0"sv, 321, 10, 4, "AAA\0"sv},
-    {"ch -1 stores 0xff", "abc\0"sv, -1, 10, 4, "\xff\xff\xff\0"sv},
-    {"ch INT_MIN stores NUL", "ab\0"sv, INT_MIN, 10, 3, "\0\0\0"sv},
-    {"high-bit characters are not terminators", "\x80\xff\x01\0"sv, 'x', 10, 4, "xxx\0"sv},
-    {"SIZE_MAX never bounds", "abcdef\0"sv, 'x', SIZE_MAX, 7, "xxxxxx\0"sv},
-    {"SIZE_MAX - 1 never bounds", "abcdef\0"sv, 'x', SIZE_MAX - 1, 7, "xxxxxx\0"sv},
-    {"unterminated buffer of its size", "abcd"sv, 'x', 4, 4, "xxx\0"sv},
-    {"unterminated buffer of one byte", "a"sv, 'x', 1, 1, "\0"sv},
-    {"stops at the first NUL", "ab\0cd\0"sv, 'x', 10, 3, "xx\0cd\0"sv},
-};
+// ctest names each documented case by it.
+static void PrintTo(const velkor_case &c, std::ostream *os) { *os << c.name; }
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+namespace {
 
-class Documented : public ::testing::TestWithParam<Case> {};
+class Documented : public ::testing::TestWithParam<velkor_case> {};
 
 TEST_P(Documented, StoresExactlyTheDocumentedBytes)
 {
-    const Case &c = GetParam();
-    EXPECT_TRUE(call_padded(c.buffer, c.ch, c.size, c.result, c.after));
+    const velkor_case &c = GetParam();
+    EXPECT_TRUE(call_padded({c.buffer, c.bytes}, c.ch, c.size, c.result, {c.after, c.bytes}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Documented, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, Documented,
+                         ::testing::ValuesIn(velkor_cases, velkor_cases + velkor_case_count),
                          [](const auto &info) {
                              std::string name;
                              for (const char *p = info.param.name; *p; ++p)
@@ -105,60 +77,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, Documented, ::testing::ValuesIn(kCases),
 // and the bytes after str[len] are poisoned while the call runs.
 TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
 {
-    std::vector<std::size_t> lengths;
-    for (std::size_t n = 0; n <= 150; ++n)
-        lengths.push_back(n);
-    for (std::size_t n : {1000, 4095, 4096, 4099})
-        lengths.push_back(n);
-    const int fills[] = {'x', 0, 0x7f, 0x80, 0xff, -1, 321, INT_MIN, INT_MAX};
     constexpr std::size_t kAlignments = 64;
+    const std::size_t long_lengths[] = {1000, 4095, 4096, 4099};
+    const int fills[] = {'x', 0, 0x7f, 0x80, 0xff, -1, 321, INT_MIN, INT_MAX};
+    const velkor_sweep sweep{.offsets = kAlignments,
+                             .max_length = 150,
+                             .long_lengths = long_lengths,
+                             .long_length_count = std::size(long_lengths),
+                             .fills = fills,
+                             .fill_count = std::size(fills),
+                             .spare = 39};
+    velkor_sweep_at at{};
 
-    std::vector<unsigned char> initial, string, expected, actual;
+    std::vector<unsigned char> string, expected, actual;
     std::size_t failures = 0;
-    for (std::size_t n : lengths) {
-        std::vector<std::size_t> sizes = {0, 1, 2, 3, n / 2, n, n + 1, SIZE_MAX, SIZE_MAX - 1};
-        if (n > 0)
-            sizes.push_back(n - 1);
-        // Room left over when the string ends: at every place of a round
-        // of words and of the characters after the last whole word.
-        for (std::size_t spare = 2; spare <= 40; ++spare)
-            sizes.push_back(n + spare);
-        const std::size_t window = kPad + kAlignments + n + 1 + kPad;
-        initial.assign(window, 0);
-        actual.assign(window, 0);
-        for (int ch : fills) {
-            const auto fill = static_cast<unsigned char>(ch);
-            // String and sentinel bytes are never NUL and never the fill,
-            // so every stray store shows.
-            for (std::size_t i = 0; i < window; ++i) {
-                auto v = static_cast<unsigned char>(1 + (i * 37) % 255);
-                initial[i] = v == fill ? (fill == 0x5a ? 0xa5 : 0x5a) : v;
-            }
-            for (std::size_t align = 0; align < kAlignments; ++align) {
-                const std::size_t origin = kPad + align;
-                for (std::size_t size : sizes) {
-                    string = initial;
-                    string[origin + n] = 0;
-                    expected = string;
-                    const std::size_t want = model::apply(expected.data() + origin, n, ch, size);
-                    std::size_t got = 0;
-                    const std::string stray = fence::call_fenced(
-                        actual.data(), string.data(), window, origin, want - 1, {n, size, ch}, [&] {
-                            got = velkor_strlset(reinterpret_cast<char *>(actual.data() + origin),
-                                                 ch, size);
-                        });
-                    const std::string fault =
-                        model::diff(expected.data(), actual.data(), window, origin, want - 1);
-                    if (got != want || !fault.empty() || !stray.empty()) {
-                        ADD_FAILURE() << "n " << n << ", size " << size << ", ch " << ch
-                                      << ", alignment " << align << ": result " << got
-                                      << ", expected " << want << "\n"
-                                      << stray << fault;
-                        if (++failures == 10)
-                            return;
-                    }
-                }
-            }
+    for (velkor_call call; velkor_sweep_next(&sweep, &at, &call);) {
+        const std::size_t window = kPad + kAlignments + call.n + 1 + kPad;
+        const std::size_t origin = kPad + call.offset;
+        string.resize(window);
+        actual.resize(window);
+        velkor_lay_out(string.data(), window, origin, &call);
+        expected = string;
+        const std::size_t want = model::apply(expected.data() + origin, call.ch, call.size);
+        std::size_t got = 0;
+        const std::string stray = fence::call_fenced(
+            actual.data(), string.data(), window, origin, want - 1, call, [&] {
+                got = velkor_strlset(reinterpret_cast<char *>(actual.data() + origin), call.ch,
+                                     call.size);
+            });
+        const std::string fault = model::diff(expected.data(), actual.data(), window, origin, want - 1);
+        if (got != want || !fault.empty() || !stray.empty()) {
+            ADD_FAILURE() << fence::describe(call, actual.data() + origin, want - 1) << ": result "
+                          << got << ", expected " << want << "\n"
+                          << stray << fault;
+            if (++failures == 10)
+                return;
         }
     }
 }

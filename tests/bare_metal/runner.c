@@ -11,6 +11,8 @@
 
 #include <velkor.h>
 
+#include "contract.h"
+
 /* Semihosting: the debugger (qemu) prints and exits for the program. */
 enum { SYS_WRITE0 = 0x04, SYS_EXIT = 0x18 };
 enum { EXIT_PASSED = 0x20026, EXIT_FAILED = 0x20023 };
@@ -52,114 +54,104 @@ static unsigned char arena[ARENA] __attribute__((section(".arena"), aligned(AREN
 static unsigned char expected[ARENA];
 static unsigned failures;
 
-static void fail(const char *what, size_t n, size_t size, int ch, size_t offset)
+static void fail(const char *what, const struct velkor_call *call, size_t origin)
 {
     if (failures++ < 10) {
         print("FAIL ");
         print(what);
         print(": n ");
-        print_number(n);
+        print_number(call->n);
+        print(call->terminated ? "" : " (unterminated)");
         print(", size ");
-        print_number(size);
+        print_number(call->size);
         print(", ch ");
-        print_number((size_t)(unsigned)ch);
-        print(", offset ");
-        print_number(offset);
+        print_number((size_t)(unsigned)call->ch);
+        print(", at arena offset ");
+        print_number(origin);
         print("\n");
     }
 }
 
-/* The contract: len = 0 when size <= 1, else min(n, size - 1); bytes
- * 0..len-1 become (unsigned char)ch, byte len becomes NUL, nothing else
- * changes, and the result is len + 1. */
-static size_t model(unsigned char *buf, size_t n, int ch, size_t size)
+/* Compares the whole arena with what the call should have left there. */
+static void compare(const char *name, const struct velkor_call *call, size_t origin,
+                    size_t got, size_t want)
 {
-    size_t len = size <= 1 ? 0 : (n < size - 1 ? n : size - 1);
-    for (size_t i = 0; i < len; ++i)
-        buf[i] = (unsigned char)ch;
-    buf[len] = 0;
-    return len + 1;
-}
-
-/* Lays out a string of n characters at `offset` (terminated unless it runs
- * to the arena's end), calls the function and compares the whole arena. */
-static void check(size_t offset, size_t n, int ch, size_t size)
-{
-    for (size_t i = 0; i < ARENA; ++i) {
-        unsigned char v = (unsigned char)(1 + (i * 37) % 255);
-        arena[i] = v == (unsigned char)ch ? (unsigned char)(v ^ 0x5a) : v;
-    }
-    if (offset + n < ARENA)
-        arena[offset + n] = 0;
-    for (size_t i = 0; i < ARENA; ++i)
-        expected[i] = arena[i];
-    size_t want = model(expected + offset, n, ch, size);
-    size_t got = velkor_strlset((char *)arena + offset, ch, size);
+    size_t i;
     if (got != want) {
-        fail("result", n, size, ch, offset);
+        fail(name ? name : "result", call, origin);
         return;
     }
-    for (size_t i = 0; i < ARENA; ++i) {
+    for (i = 0; i < ARENA; ++i) {
         if (arena[i] != expected[i]) {
-            fail(i < offset ? "byte before the string changed"
-                 : i <= offset + want - 1 ? "byte inside 0..len wrong"
+            fail(name                     ? name
+                 : i < origin             ? "byte before the string changed"
+                 : i <= origin + want - 1 ? "byte inside 0..len wrong"
                                           : "byte after the terminator changed",
-                 n, size, ch, offset);
+                 call, origin);
             return;
         }
     }
 }
 
-static void documented_cases(void)
+/* Lays out the call's string at arena[origin], calls the function and
+ * compares the whole arena with the model's. */
+static void check(const struct velkor_call *call, size_t origin)
 {
-    /* An empty string, any size; size 0 and 1; an exact fit; a cut; a NUL
-     * fill; ch outside 0..255; SIZE_MAX; an unterminated buffer. */
-    static const size_t sizes[] = {0, 1, 4, 10, SIZE_MAX};
-    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i)
-        check(64, 0, 'x', sizes[i]);
-    check(64, 3, 'x', 0);
-    check(64, 3, 'x', 1);
-    check(64, 3, 'x', 10);
-    check(64, 3, 'x', 4);
-    check(64, 6, 'x', 4);
-    check(64, 3, 0, 10);
-    check(64, 3, 321, 10);
-    check(64, 3, -1, 10);
-    check(64, 6, 'x', SIZE_MAX);
-    check(ARENA - 4, 4, 'x', 4);
+    size_t want, got, i;
+    velkor_lay_out(arena, ARENA, origin, call);
+    for (i = 0; i < ARENA; ++i)
+        expected[i] = arena[i];
+    want = velkor_model((char *)expected + origin, call->ch, call->size);
+    got = velkor_strlset((char *)arena + origin, call->ch, call->size);
+    compare(0, call, origin, got, want);
 }
 
-static void sweep(void)
+/* Each documented case in the middle of the arena, and with its buffer's
+ * last byte on the arena's last. */
+static void documented_cases(void)
 {
-    static const int fills[] = {'x', 0, 0x7f, 0x80, 0xff, -1, 321};
-    for (size_t offset = 0; offset < 8; ++offset) {
-        for (size_t n = 0; n <= 70; ++n) {
-            size_t sizes[24];
-            size_t count = 0;
-            sizes[count++] = 0;
-            sizes[count++] = 1;
-            sizes[count++] = 2;
-            sizes[count++] = n / 2;
-            sizes[count++] = n;
-            for (size_t spare = 1; spare <= 17; ++spare)
-                sizes[count++] = n + spare;
-            sizes[count++] = SIZE_MAX;
-            sizes[count++] = SIZE_MAX - 1;
-            for (size_t f = 0; f < sizeof fills / sizeof fills[0]; ++f)
-                for (size_t s = 0; s < count; ++s)
-                    check(64 + offset, n, fills[f], sizes[s]);
+    size_t c, o, i;
+    for (c = 0; c < velkor_case_count; ++c) {
+        const struct velkor_case *t = &velkor_cases[c];
+        const struct velkor_call call = {0, t->bytes, 0, t->size, t->ch};
+        const size_t origins[2] = {64, ARENA - t->bytes};
+        for (o = 0; o < 2; ++o) {
+            const size_t origin = origins[o];
+            size_t got;
+            velkor_lay_out(arena, ARENA, origin, &call);
+            for (i = 0; i < t->bytes; ++i)
+                arena[origin + i] = (unsigned char)t->buffer[i];
+            for (i = 0; i < ARENA; ++i)
+                expected[i] = arena[i];
+            for (i = 0; i < t->bytes; ++i)
+                expected[origin + i] = (unsigned char)t->after[i];
+            got = velkor_strlset((char *)arena + origin, t->ch, t->size);
+            compare(t->name, &call, origin, got, t->result);
         }
     }
 }
 
+static const int fills[] = {'x', 0, 0x7f, 0x80, 0xff, -1, 321};
+
+/* Offsets 0 to 7 past an aligned boundary, lengths up to 70, every fill. */
+static void sweep(void)
+{
+    const struct velkor_sweep sweep = {8, 70, 0, 0, fills, sizeof fills / sizeof fills[0], 16};
+    struct velkor_sweep_at at = {0, 0, 0, 0};
+    struct velkor_call call;
+    while (velkor_sweep_next(&sweep, &at, &call))
+        check(&call, 64 + call.offset);
+}
+
 /* Strings whose last touchable byte is the arena's last: a terminator
- * there with an unbounded size, and an unterminated buffer cut there. */
+ * there with room for it, or a cut there; filled with 'x' and with NULs. */
 static void at_the_guard(void)
 {
-    for (size_t n = 0; n < 200; ++n) {
-        check(ARENA - 1 - n, n, 'x', SIZE_MAX);
-        check(ARENA - 1 - n, n, 0, n + 1);
-    }
+    const struct velkor_sweep sweep = {1, 199, 0, 0, fills, 2, 2};
+    struct velkor_sweep_at at = {0, 0, 0, 0};
+    struct velkor_call call;
+    while (velkor_sweep_next(&sweep, &at, &call))
+        check(&call, ARENA - velkor_touched(&call));
 }
 
 #define REG(address) (*(volatile uint32_t *)(address))

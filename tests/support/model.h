@@ -1,46 +1,25 @@
 // SPDX-License-Identifier: MIT
-// Reference model of velkor_strlset's contract, shared by the tests and
-// the fuzzer. It is written from the contract, not from the loop:
-//   len = 0 when size <= 1, else min(n, size - 1)
-//   bytes 0..len-1 become (unsigned char)ch, byte len becomes NUL,
-//   every other byte keeps its value, and the result is len + 1.
+// The model as the C++ programs use it: the reference pass of contract.h
+// run on a copy of the caller's bytes, and a report of how the bytes a
+// call left differ from the copy's.
 #ifndef VELKOR_TESTS_MODEL_H
 #define VELKOR_TESTS_MODEL_H
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 
+#include "contract.h"
+
 namespace model {
 
-// Characters the call may overwrite in a string of length n.
-inline std::size_t fill_length(std::size_t n, std::size_t size)
+// Applies the contract to buf, a copy of the bytes at str's position, and
+// returns the expected result.
+inline std::size_t apply(unsigned char *buf, int ch, std::size_t size)
 {
-    return size <= 1 ? 0 : std::min(n, size - 1);
-}
-
-// Applies the contract to buf, a copy of the bytes at str's position;
-// n is the string's length as far as the call can see it (the buffer's
-// room minus one for an unterminated buffer). Returns the expected result.
-inline std::size_t apply(unsigned char *buf, std::size_t n, int ch, std::size_t size)
-{
-    const std::size_t len = fill_length(n, size);
-    std::memset(buf, static_cast<unsigned char>(ch), len);
-    buf[len] = 0;
-    return len + 1;
-}
-
-// Length of the string at p as far as limit bytes: the call never looks
-// further than position size - 1 when size is at least 1.
-inline std::size_t visible_length(const unsigned char *p, std::size_t limit)
-{
-    std::size_t n = 0;
-    while (n < limit && p[n] != 0)
-        ++n;
-    return n;
+    return velkor_model(reinterpret_cast<char *>(buf), ch, size);
 }
 
 // Compares a window of memory with what the model expects. On a mismatch

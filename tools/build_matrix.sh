@@ -1,11 +1,13 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the library and its suite with gcc and clang in every build type a
 # user or a distribution may choose, runs the suite in each (but for the
 # install check, which is about packaging, not the build type) and prints
-# the size of velkor_strlset per build. Fails if any suite fails.
-# usage: tests/build_matrix.sh [BUILD_ROOT]   (default build/matrix)
-set -eu
+# the size of velkor_strlset per build. Fails if any suite fails, or if
+# the size cannot be read from a build that passed.
+# usage: tools/build_matrix.sh [BUILD_ROOT]   (default build/matrix)
+set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 src=$(cd "$(dirname "$0")/.." && pwd)
 root=${1:-$src/build/matrix}
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -45,9 +47,18 @@ for compiler in gcc clang; do
             status=1
             [ -f "$dir/ctest.log" ] && cat "$dir/ctest.log"
         fi
-        size=$(nm -S "$dir/lib/CMakeFiles/velkor.dir/velkor_strlset.cpp.o" 2>/dev/null |
-            awk '$NF == "velkor_strlset" { print $2 }')
-        results="$results$(printf '| %s | %s | %d | %s |' $compiler $build_type "0x${size:-0}" $result)
+        size=-
+        if [ $result = passed ]; then
+            symbols=$(nm -S "$dir/lib/CMakeFiles/velkor.dir/velkor_strlset.cpp.o")
+            size_hex=$(awk '$NF == "velkor_strlset" { print $2 }' <<<"$symbols")
+            if [ -n "$size_hex" ]; then
+                size=$((16#$size_hex))
+            else
+                echo "no size of velkor_strlset in the $compiler $build_type build"
+                status=1
+            fi
+        fi
+        results="$results$(printf '| %s | %s | %s | %s |' $compiler $build_type "$size" $result)
 "
     done
 done

@@ -34,14 +34,12 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
+
 namespace fence {
 
 // What a failure message says about the call besides the stray position.
-struct Call {
-    std::size_t n;    // the string's length
-    std::size_t size; // the size passed
-    int ch;
-};
+using Call = velkor_call;
 
 // "str[-1]", "str[5]", or "str[len+1]" past the bytes the call may touch.
 inline std::string position(long pos, std::size_t len)
@@ -75,8 +73,9 @@ inline std::string describe(const Call &call, const unsigned char *str, std::siz
     char line[160];
     const std::size_t word = sizeof(void *);
     std::snprintf(line, sizeof line,
-                  "n %zu, size %zu, ch %d, str %zu bytes past a word boundary, len %zu", call.n,
-                  call.size, call.ch, reinterpret_cast<std::uintptr_t>(str) % word, len);
+                  "n %zu%s, size %zu, ch %d, str %zu bytes past a word boundary, len %zu", call.n,
+                  call.terminated ? "" : " (unterminated)", call.size, call.ch,
+                  reinterpret_cast<std::uintptr_t>(str) % word, len);
     return line;
 }
 

@@ -1,0 +1,136 @@
+/* SPDX-License-Identifier: MIT */
+#include "contract.h"
+
+#include <limits.h>
+#include <stdint.h>
+
+/* A row of the table; the sizes of buffer and after are the literals'
+ * without the terminator the compiler adds, and a row whose after is not
+ * as long as its buffer does not compile. */
+#define CASE(name, buffer, ch, size, result, after)                                          \
+    {name, buffer, sizeof buffer - 1 + 0 * sizeof(char[sizeof buffer == sizeof after ? 1 : -1]), \
+     ch, size, result, after}
+
+/* The documented results, one row per case, with the bytes after the call
+ * spelled out in full. */
+const struct velkor_case velkor_cases[] = {
+    CASE("empty, size 0", "\0", 'x', 0, 1, "\0"),
+    CASE("empty, size 1", "\0", 'x', 1, 1, "\0"),
+    CASE("empty, room to spare", "\0", 'x', 10, 1, "\0"),
+    CASE("size 0 empties the string", "abc\0", 'x', 0, 1, "\0bc\0"),
+    CASE("size 1 empties the string", "abc\0", 'x', 1, 1, "\0bc\0"),
+    CASE("shorter than its room", "abc\0", 'x', 10, 4, "xxx\0"),
+    CASE("exact fit", "abc\0", 'x', 4, 4, "xxx\0"),
+    CASE("one past the room is cut", "abcd\0", 'x', 4, 4, "xxx\0\0"),
+    CASE("cut leaves the rest in place", "abcdef\0", 'x', 4, 4, "xxx\0ef\0"),
+    CASE("size 2 keeps one character", "abcdef\0", 'x', 2, 2, "x\0cdef\0"),
+    CASE("NUL fill", "abc\0", 0, 10, 4, "\0\0\0\0"),
+    CASE("NUL fill, cut", "abcdef\0", 0, 4, 4, "\0\0\0\0ef\0"),
+    CASE("ch keeps its low byte", "abc\0", 321, 10, 4, "AAA\0"),
+    CASE("ch -1 stores 0xff", "abc\0", -1, 10, 4, "\xff\xff\xff\0"),
+    CASE("ch INT_MIN stores NUL", "ab\0", INT_MIN, 10, 3, "\0\0\0"),
+    CASE("high-bit characters are not terminators", "\x80\xff\x01\0", 'x', 10, 4, "xxx\0"),
+    CASE("SIZE_MAX never bounds", "abcdef\0", 'x', SIZE_MAX, 7, "xxxxxx\0"),
+    CASE("SIZE_MAX - 1 never bounds", "abcdef\0", 'x', SIZE_MAX - 1, 7, "xxxxxx\0"),
+    CASE("unterminated buffer of its size", "abcd", 'x', 4, 4, "xxx\0"),
+    CASE("unterminated buffer of one byte", "a", 'x', 1, 1, "\0"),
+    CASE("stops at the first NUL", "ab\0cd\0", 'x', 10, 3, "xx\0cd\0"),
+};
+
+const size_t velkor_case_count = sizeof velkor_cases / sizeof velkor_cases[0];
+
+size_t velkor_touched(const struct velkor_call *call)
+{
+    const size_t room = call->size <= 1 ? 0 : call->size - 1;
+    return (call->n < room ? call->n : room) + 1;
+}
+
+static const int edge_fills[] = {'x', 0};
+const struct velkor_sweep velkor_edge_sweep = {1, 300, NULL, 0, edge_fills, 2, 3};
+
+/* The sizes of a sweep's slots for a string of n characters, in order;
+ * spare room fills the slots between the exact fit and the unbounded
+ * sizes. Returns 0 for a slot that does not apply (no cut two short of an
+ * empty string). */
+enum { FIXED_BEFORE_SPARE = 8, FIXED_AFTER_SPARE = 3 };
+
+static int slot_call(const struct velkor_sweep *sweep, size_t n, size_t slot,
+                     struct velkor_call *call)
+{
+    call->n = n;
+    call->terminated = 1;
+    switch (slot) {
+    case 0: call->size = 0; return 1;
+    case 1: call->size = 1; return 1;
+    case 2: call->size = 2; return 1;
+    case 3: call->size = 3; return 1;
+    case 4: call->size = n >> 1; return 1;
+    case 5: call->size = n - 1; return n > 0;
+    case 6: call->size = n; return 1;
+    case 7: call->size = n + 1; return 1;
+    default: break;
+    }
+    slot -= FIXED_BEFORE_SPARE;
+    if (slot < sweep->spare) {
+        call->size = n + 2 + slot;
+        return 1;
+    }
+    slot -= sweep->spare;
+    if (slot < 2) {
+        call->size = SIZE_MAX - slot;
+        return 1;
+    }
+    call->terminated = 0;
+    call->size = n + 1;
+    return 1;
+}
+
+int velkor_sweep_next(const struct velkor_sweep *sweep, struct velkor_sweep_at *at,
+                      struct velkor_call *call)
+{
+    const size_t slots = FIXED_BEFORE_SPARE + sweep->spare + FIXED_AFTER_SPARE;
+    const size_t lengths = sweep->max_length + 1 + sweep->long_length_count;
+    for (;;) {
+        size_t n;
+        int applies;
+        if (at->fill == sweep->fill_count)
+            return 0;
+        n = at->length <= sweep->max_length ? at->length
+                                            : sweep->long_lengths[at->length - sweep->max_length - 1];
+        applies = slot_call(sweep, n, at->slot, call);
+        call->offset = at->offset;
+        call->ch = sweep->fills[at->fill];
+        /* On like an odometer: slot, length, offset, fill. */
+        if (++at->slot == slots) {
+            at->slot = 0;
+            if (++at->length == lengths) {
+                at->length = 0;
+                if (++at->offset == sweep->offsets) {
+                    at->offset = 0;
+                    ++at->fill;
+                }
+            }
+        }
+        if (applies)
+            return 1;
+    }
+}
+
+void velkor_lay_out(unsigned char *window, size_t bytes, size_t origin,
+                    const struct velkor_call *call)
+{
+    const unsigned char fill = (unsigned char)call->ch;
+    const unsigned char other = fill == 0x5a ? 0xa5 : 0x5a;
+    /* 1 + (i * 37) % 255, kept without a division. */
+    unsigned pattern = 0;
+    size_t i;
+    for (i = 0; i < bytes; ++i) {
+        const unsigned char v = (unsigned char)(1 + pattern);
+        window[i] = v == fill ? other : v;
+        pattern += 37;
+        if (pattern >= 255)
+            pattern -= 255;
+    }
+    if (call->terminated && origin + call->n < bytes)
+        window[origin + call->n] = 0;
+}

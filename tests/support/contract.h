@@ -1,0 +1,102 @@
+/* SPDX-License-Identifier: MIT */
+/* What the tests know of velkor_strlset without looking at it: the
+ * documented cases, the reference pass every call is checked against, and
+ * the calls a sweep makes. Plain C99 that calls nothing, for the unit
+ * tests, a C user's program, the bare-metal runner, the fuzzer and the
+ * benchmarks' plain loop alike. */
+#ifndef VELKOR_TESTS_CONTRACT_H
+#define VELKOR_TESTS_CONTRACT_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The reference pass, one byte at a time: test, store, count the room
+ * down. The string is filled up to its terminator or the last byte of its
+ * room, whichever comes first, and terminated there; no byte past that
+ * is read. Inline, so that the benchmarks' plain loop compiles it with
+ * its own options. */
+static inline size_t velkor_model(char *str, int ch, size_t size)
+{
+    const char fill = (char)ch;
+    size_t len = 0;
+    size_t room;
+    for (room = size; str[len] != '\0' && room > 1; --room)
+        str[len++] = fill;
+    str[len] = '\0';
+    return len + 1;
+}
+
+/* A documented case: the caller's buffer exactly as laid out (terminator
+ * included where there is one), the call, and the buffer after it. */
+struct velkor_case {
+    const char *name;
+    const char *buffer;
+    size_t bytes; /* of buffer, and of after */
+    int ch;
+    size_t size;
+    size_t result;
+    const char *after;
+};
+
+extern const struct velkor_case velkor_cases[];
+extern const size_t velkor_case_count;
+
+/* One call of a sweep: a string of n characters, `offset` bytes past an
+ * aligned boundary. A terminated string has its NUL at n; an unterminated
+ * buffer holds no NUL at all, and its size, n + 1, cuts it. */
+struct velkor_call {
+    size_t offset;
+    size_t n;
+    int terminated;
+    size_t size;
+    int ch;
+};
+
+/* The bytes the call may touch, str[0..len]: len + 1. */
+size_t velkor_touched(const struct velkor_call *call);
+
+/* Every offset below `offsets`, every length up to max_length and then
+ * each of the long lengths, every fill, and for each length the sizes
+ * that matter: none and one byte of room, two and three, half the
+ * length, the cuts one and two short, the exact fit, spare room of 1 to
+ * `spare` bytes, the unbounded sizes, and the unterminated buffer. */
+struct velkor_sweep {
+    size_t offsets;
+    size_t max_length;
+    const size_t *long_lengths;
+    size_t long_length_count;
+    const int *fills;
+    size_t fill_count;
+    size_t spare;
+};
+
+/* The calls for a buffer whose last byte a call may touch is the last
+ * accessible one (a heap block's end, a guard page): lengths up to 300 at
+ * one offset, filled with 'x' and with NULs, spare room up to 3 bytes. */
+extern const struct velkor_sweep velkor_edge_sweep;
+
+/* Where a sweep is: all 0 to start. */
+struct velkor_sweep_at {
+    size_t fill, offset, length, slot;
+};
+
+/* Writes the sweep's next call into *call and moves on; returns 0 once
+ * all were made. */
+int velkor_sweep_next(const struct velkor_sweep *sweep, struct velkor_sweep_at *at,
+                      struct velkor_call *call);
+
+/* Lays out the call's buffer in window[0..bytes): str at window[origin],
+ * its n characters, its NUL at n where it is terminated and the window
+ * holds it, and every other byte a sentinel. No string or sentinel byte is
+ * NUL or the fill, so that every stray store shows. */
+void velkor_lay_out(unsigned char *window, size_t bytes, size_t origin,
+                    const struct velkor_call *call);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
