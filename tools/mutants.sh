@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Applies each mutant of tools/mutants.txt to a copy of the sources and
-# tries it on three builds: RelWithDebInfo (gcc), where the whole suite
-# tests every form of the fill; Debug, where the suite's checks of the
-# library as shipped test the plain pass unoptimised; and an optimised
-# clang build, where the AddressSanitizer checks test every form. A build
-# whose objects of the library the mutant leaves as they were (but for their
-# debug information) is not tested again: it would pass as it did unmutated.
-# A mutant must make the checks its table entry names fail; the script
-# prints every check that caught it, with the first message that names a
-# byte, and fails if a mutant survives, escapes a check it names or does not
-# build. It stops before building anything if a mutant's original lines do
-# not occur exactly once in the source.
-# usage: tools/mutants.sh [NAME...]
+# Applies each mutant of tools/mutants.txt, one at a time, to a copy of the
+# sources, builds it and runs the checks its table entry names; the job
+# fails if one of them passes, or if the mutant does not build. The builds:
+# RelWithDebInfo (gcc), whose suite tests every form of the fill; Debug,
+# whose checks of the library as shipped (not of each form) test the plain
+# pass unoptimised; asan, an optimised clang build whose AddressSanitizer
+# checks test every form. With --every-check each mutant meets every check
+# of the three builds, and the job prints all that caught it, with the
+# first message that names a byte: what to name in a new entry. The job
+# stops before building anything if a mutant's original lines do not occur
+# exactly once in the source, or if its entry names a build that is not one
+# of these.
+# usage: tools/mutants.sh [--every-check] [NAME...]
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 table=tools/mutants.txt
 mutated=lib/velkor_strlset.cpp
 configs=(RelWithDebInfo Debug asan)
+every_check=0
+if [[ ${1:-} == --every-check ]]; then
+    every_check=1
+    shift
+fi
 # At most 8 jobs, so that a shared machine keeps some room.
 jobs=$(nproc)
 ((jobs <= 8)) || jobs=8
@@ -103,6 +108,12 @@ check_table() {
         [[ -n ${originals[i]} ]] || die "${places[i]}: mutant ${names[i]} has no original lines ('-')"
         [[ ${originals[i]} != "${replacements[i]}" ]] ||
             die "${places[i]}: mutant ${names[i]} replaces its lines with themselves"
+        local pattern patterns
+        read -r -a patterns <<<"${catchers[i]}"
+        for pattern in "${patterns[@]}"; do
+            [[ " ${configs[*]} " == *" ${pattern%%:*} "* && $pattern == *:?* ]] ||
+                die "${places[i]}: '$pattern' is not BUILD:CHECK with BUILD one of ${configs[*]}"
+        done
         count=$(count_original "$i")
         ((count == 1)) || {
             printf 'mutants: %s: the original lines of mutant %s occur %d times in %s, not once:\n' \
@@ -146,23 +157,40 @@ build() {
     cmake --build "$work/$1" -j "$jobs"
 }
 
-# fingerprint CONFIG: a digest of the objects of the library that CONFIG's
-# checks test, without their debug information, whose lines a mutant moves.
-fingerprint() {
-    local where=$work/$1 objects object digests=""
-    [[ $1 != Debug ]] || where=$work/$1/lib
-    objects=$(find "$where" -name velkor_strlset.cpp.o | sort)
-    [[ -n $objects ]] || die "no object of the library in $where"
-    while IFS= read -r object; do
-        objcopy --strip-debug "$object" "$work/stripped.o"
-        digests+=$(sha256sum <"$work/stripped.o")$'\n'
-    done <<<"$objects"
-    sha256sum <<<"$digests"
+# glob_regex GLOB: a ctest regular expression that matches what GLOB does.
+glob_regex() {
+    local glob=$1 regex="" c i
+    for ((i = 0; i < ${#glob}; i++)); do
+        c=${glob:i:1}
+        case $c in
+        '*') regex+='.*' ;;
+        '?') regex+='.' ;;
+        [.^$+\(\)\[\]\{\}\|\\]) regex+=\\$c ;;
+        *) regex+=$c ;;
+        esac
+    done
+    printf '^%s$' "$regex"
 }
 
-# run_suite CONFIG: prints "CONFIG CHECK" for each check that failed; the
-# log keeps their output. A failing ctest run that names no failed check
-# is an error, not a pass.
+# named_checks CONFIG INDEX...: a regular expression for the checks that the
+# entries of mutants INDEX... name in CONFIG; empty if they name none there.
+named_checks() {
+    local config=$1 i pattern patterns regex=""
+    shift
+    for i in "$@"; do
+        read -r -a patterns <<<"${catchers[i]}"
+        for pattern in "${patterns[@]}"; do
+            [[ ${pattern%%:*} == "$config" ]] || continue
+            regex+=${regex:+|}$(glob_regex "${pattern#*:}")
+        done
+    done
+    printf '%s' "$regex"
+}
+
+# run_suite CONFIG [REGEX]: runs the checks that match REGEX, or all of
+# CONFIG's; prints "CONFIG CHECK" for each that failed, the log keeping
+# their output. A failing ctest run that names no failed check is an
+# error, not a pass, and so is a regular expression that matches no check.
 run_suite() {
     local selection status=0 failed
     case $1 in
@@ -172,6 +200,7 @@ run_suite() {
     Debug) selection=(-E '^install$|^(plain|aligned|unaligned)[.]|_(plain|aligned|unaligned)$') ;;
     *) selection=(-E '^install$') ;;
     esac
+    (($# < 2)) || selection=(-R "$2")
     ctest --test-dir "$work/$1" -j "$jobs" "${selection[@]}" --no-tests=error --timeout 300 \
         --output-on-failure >"$work/$1.log" 2>&1 || status=$?
     grep -q -E '^[0-9]+% tests passed' "$work/$1.log" || {
@@ -223,48 +252,61 @@ else
     done
 fi
 
+# The builds each run needs, and the checks run on each.
+used=() regexes=()
+for config in "${configs[@]}"; do
+    regex=$(named_checks "$config" "${selected[@]}")
+    if ((every_check)) || [[ -n $regex ]]; then
+        used+=("$config") regexes+=("$regex")
+    fi
+done
+
 mkdir "$work/src"
 (cd "$src" && tar --exclude=./build --exclude=./.git -cf - .) | (cd "$work/src" && tar -xf -)
-declare -A unmutated
-for config in "${configs[@]}"; do
+for config in "${used[@]}"; do
     configure "$config"
 done
-for config in "${configs[@]}"; do
-    build "$config" >"$work/build.log" 2>&1 || {
-        cat "$work/build.log"
-        die "the unmutated $config build fails"
-    }
-    failed=$(run_suite "$config")
-    [[ -z $failed ]] || die "the unmutated suite fails: $(one_line "$failed")"
-    unmutated[$config]=$(fingerprint "$config")
-done
+
+# try INDEX: prints the "CONFIG CHECK" lines of the checks that failed, on
+# every build, or with a mutant INDEX on the builds its entry names.
+try() {
+    local at config regex what="the unmutated source"
+    (($# == 0)) || what="mutant ${names[$1]}"
+    for at in "${!used[@]}"; do
+        config=${used[at]}
+        if ((every_check)); then
+            regex=""
+        elif (($# == 0)); then
+            regex=${regexes[at]}
+        else
+            regex=$(named_checks "$config" "$1")
+            [[ -n $regex ]] || continue
+        fi
+        build "$config" >"$work/build.log" 2>&1 || {
+            cat "$work/build.log" >&2
+            die "$what does not build ($config)"
+        }
+        run_suite "$config" ${regex:+"$regex"}
+    done
+}
+
+failed=$(try)
+[[ -z $failed ]] || die "the unmutated source fails: $(one_line "$failed")"
 
 status=0
 for i in "${selected[@]}"; do
     name=${names[i]}
     write_source "$i"
-    caught="" evidence="" tried=0
-    for config in "${configs[@]}"; do
-        build "$config" >"$work/build.log" 2>&1 || {
-            cat "$work/build.log"
-            die "mutant $name does not build"
-        }
-        digest=$(fingerprint "$config")
-        [[ $digest != "${unmutated[$config]}" ]] || continue
-        tried=$((tried + 1))
-        failed=$(run_suite "$config")
-        [[ -z $failed ]] || {
-            caught+=$failed$'\n'
-            evidence+=$(grep -m 1 -E '^(stray |touched |first difference|FAIL)' "$work/$config.log" |
-                sed "s/^/         $config: /" || true)$'\n'
-        }
+    caught=$(try "$i")
+    evidence=""
+    for config in "${used[@]}"; do
+        [[ $caught == *"$config "* ]] || continue
+        evidence+=$(grep -m 1 -E '^(stray |touched |first difference|FAIL|.*runtime error)' "$work/$config.log" |
+            sed "s/^/         $config: /" || true)$'\n'
     done
     read -r -a expected <<<"${catchers[i]}"
     missed=$(escaped "$caught" "${expected[@]}")
-    if ((tried == 0)); then
-        echo "SURVIVED $name: it changes no object of the library: ${whats[i]}"
-        status=1
-    elif [[ -z $caught ]]; then
+    if [[ -z $caught ]]; then
         echo "SURVIVED $name: ${whats[i]}"
         status=1
     elif [[ -n $missed ]]; then
