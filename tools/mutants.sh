@@ -157,7 +157,9 @@ build() {
     cmake --build "$work/$1" -j "$jobs"
 }
 
-# glob_regex GLOB: a ctest regular expression that matches what GLOB does.
+# glob_regex GLOB: a ctest regular expression for the checks whose names
+# GLOB matches up to their first space (GoogleTest's parameterised cases
+# carry their parameter after it).
 glob_regex() {
     local glob=$1 regex="" c i
     for ((i = 0; i < ${#glob}; i++)); do
@@ -169,7 +171,7 @@ glob_regex() {
         *) regex+=$c ;;
         esac
     done
-    printf '^%s$' "$regex"
+    printf '^%s( |$)' "$regex"
 }
 
 # named_checks CONFIG INDEX...: a regular expression for the checks that the
