@@ -171,7 +171,8 @@ glob_regex() {
         *) regex+=$c ;;
         esac
     done
-    printf '^%s( |$)' "$regex"
+    # No group: ctest's regular expressions take only a few.
+    printf '^%s$|^%s ' "$regex" "$regex"
 }
 
 # named_checks CONFIG INDEX...: a regular expression for the checks that the
@@ -254,12 +255,11 @@ else
     done
 fi
 
-# The builds each run needs, and the checks run on each.
-used=() regexes=()
+# The builds the mutants need.
+used=()
 for config in "${configs[@]}"; do
-    regex=$(named_checks "$config" "${selected[@]}")
-    if ((every_check)) || [[ -n $regex ]]; then
-        used+=("$config") regexes+=("$regex")
+    if ((every_check)) || [[ -n $(named_checks "$config" "${selected[@]}") ]]; then
+        used+=("$config")
     fi
 done
 
@@ -269,18 +269,14 @@ for config in "${used[@]}"; do
     configure "$config"
 done
 
-# try INDEX: prints the "CONFIG CHECK" lines of the checks that failed, on
-# every build, or with a mutant INDEX on the builds its entry names.
+# try [INDEX]: prints the "CONFIG CHECK" lines of the checks that failed:
+# every check of the builds used, or with mutant INDEX those its entry
+# names (or every check, with --every-check).
 try() {
-    local at config regex what="the unmutated source"
+    local config regex="" what="the unmutated source"
     (($# == 0)) || what="mutant ${names[$1]}"
-    for at in "${!used[@]}"; do
-        config=${used[at]}
-        if ((every_check)); then
-            regex=""
-        elif (($# == 0)); then
-            regex=${regexes[at]}
-        else
+    for config in "${used[@]}"; do
+        if (($# > 0 && !every_check)); then
             regex=$(named_checks "$config" "$1")
             [[ -n $regex ]] || continue
         fi
