@@ -299,7 +299,7 @@ for i in "${selected[@]}"; do
     evidence=""
     for config in "${used[@]}"; do
         [[ $caught == *"$config "* ]] || continue
-        evidence+=$(grep -m 1 -E '^(stray |touched |first difference|FAIL|.*runtime error)' "$work/$config.log" |
+        evidence+=$(grep -m 1 -E '^(stray |touched |first difference|FAIL|.*runtime error|[^ ]+: call [0-9]+ [(])' "$work/$config.log" |
             sed "s/^/         $config: /" || true)$'\n'
     done
     read -r -a expected <<<"${catchers[i]}"
