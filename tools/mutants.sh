@@ -153,8 +153,18 @@ configure() {
     }
 }
 
+# build CONFIG: the asan build makes only the programs its checks run, as
+# asan_PROGRAM.
 build() {
-    cmake --build "$work/$1" -j "$jobs"
+    local programs
+    if [[ $1 == asan ]]; then
+        programs=$(ctest --test-dir "$work/$1" -N -R '^asan_' | awk '/Test +#[0-9]+: asan_/ { print substr($3, 6) }')
+        [[ -n $programs ]] || die "the asan build lists no asan_ check"
+        # shellcheck disable=SC2086 # one program a word
+        cmake --build "$work/$1" -j "$jobs" --target $programs
+    else
+        cmake --build "$work/$1" -j "$jobs"
+    fi
 }
 
 # glob_regex GLOB: a ctest regular expression for the checks whose names
@@ -179,11 +189,13 @@ glob_regex() {
 # entries of mutants INDEX... name in CONFIG; empty if they name none there.
 named_checks() {
     local config=$1 i pattern patterns regex=""
+    local -A seen=()
     shift
     for i in "$@"; do
         read -r -a patterns <<<"${catchers[i]}"
         for pattern in "${patterns[@]}"; do
-            [[ ${pattern%%:*} == "$config" ]] || continue
+            [[ ${pattern%%:*} == "$config" && -z ${seen[$pattern]:-} ]] || continue
+            seen[$pattern]=1
             regex+=${regex:+|}$(glob_regex "${pattern#*:}")
         done
     done
@@ -269,15 +281,15 @@ for config in "${used[@]}"; do
     configure "$config"
 done
 
-# try [INDEX]: prints the "CONFIG CHECK" lines of the checks that failed:
-# every check of the builds used, or with mutant INDEX those its entry
-# names (or every check, with --every-check).
+# try WHAT INDEX...: builds the source as it is (WHAT says which) and
+# prints the "CONFIG CHECK" lines of the checks that failed among those the
+# entries of mutants INDEX... name, or among every check with --every-check.
 try() {
-    local config regex="" what="the unmutated source"
-    (($# == 0)) || what="mutant ${names[$1]}"
+    local what=$1 config regex=""
+    shift
     for config in "${used[@]}"; do
-        if (($# > 0 && !every_check)); then
-            regex=$(named_checks "$config" "$1")
+        if ((!every_check)); then
+            regex=$(named_checks "$config" "$@")
             [[ -n $regex ]] || continue
         fi
         build "$config" >"$work/build.log" 2>&1 || {
@@ -288,14 +300,14 @@ try() {
     done
 }
 
-failed=$(try)
+failed=$(try "the unmutated source" "${selected[@]}")
 [[ -z $failed ]] || die "the unmutated source fails: $(one_line "$failed")"
 
 status=0
 for i in "${selected[@]}"; do
     name=${names[i]}
     write_source "$i"
-    caught=$(try "$i")
+    caught=$(try "mutant $name" "$i")
     evidence=""
     for config in "${used[@]}"; do
         [[ $caught == *"$config "* ]] || continue
