@@ -5,10 +5,10 @@
 
 // Every byte is read and tested before the next one is read, so nothing
 // after the terminator is read, not even within a word. The block fill
-// tests kBlock bytes between two checks of the room and stores only once a
-// block has passed or a NUL has ended it: each place a NUL may be found has
-// its own exit, which stores the bytes before it and the terminator in a
-// few pieces of known size. There is no loop of stores, which a compiler
+// tests kBlock bytes between two checks of the room and stores two words
+// at a time once their bytes have passed: each place a NUL may be found
+// has its own exit, which stores the bytes before it and the terminator in
+// a few pieces of known size. There is no loop of stores, which a compiler
 // would turn into a call to memset.
 
 // The three forms, and the one place that picks the default: the plain pass
@@ -168,17 +168,23 @@ template <size_t... i>
     return (ends_at<i>(s, pattern) || ...);
 }
 
-// Scans count bytes and fills them. Returns true when a NUL among them
-// ended the string (s then at the terminator); otherwise all count bytes
-// hold the fill and s has moved past them.
+// Scans count bytes and fills them, two words at a time: a pair of words
+// is stored once its bytes have passed, so that an exit stores no more
+// than the bytes of its own pair. Returns true when a NUL among them ended
+// the string (s then at the terminator); otherwise all count bytes hold
+// the fill and s has moved past them.
 template <size_t count>
 [[gnu::always_inline]] inline bool scan_and_fill(char *&s, word pattern) noexcept
 {
-    if (ends_in(s, pattern, typename positions_below<count>::type{}))
-        return true;
-    store_run<count, false>(s, pattern);
-    s += count;
-    return false;
+    if constexpr (count > 2 * kWord) {
+        return scan_and_fill<2 * kWord>(s, pattern) || scan_and_fill<count - 2 * kWord>(s, pattern);
+    } else {
+        if (ends_in(s, pattern, typename positions_below<count>::type{}))
+            return true;
+        store_run<count, false>(s, pattern);
+        s += count;
+        return false;
+    }
 }
 
 // The last characters before the bound, fewer than a block: a piece for

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# What velkor_strlset costs on each Linux target: the size of its code with
+# gcc at -O2 and -Os and with clang at -O2, and the instructions one call
+# executes, gcc -O2, at each of a few lengths: the mean over start offsets
+# 0..15, with room to spare (size SIZE_MAX). Measures lib/velkor_strlset.cpp
+# of this tree, compiled as the library's build compiles it.
+#
+# How calls are counted: tools/insn_count_driver.c makes each call, right
+# after a call to next_call_counted(), and runs under qemu-user with the
+# log of every translated block's instructions (-d in_asm) and of every
+# block it executes (-d exec), block chaining off (-d nochain) so that no
+# block runs unlogged, both kept to the two functions (-dfilter). A call's
+# count is the sum, over the blocks it executed, of each block's
+# instructions. Unlike single-stepping (gdb's stepi, qemu's -singlestep),
+# this counts a MIPS branch and its delay slot as two instructions, and it
+# takes seconds, not minutes.
+#
+# usage: tools/insn_count.sh [TARGET...]
+# Targets (all by default): x86_64 i686 s390x aarch64 armhf riscv64 ppc64le
+# mips64el powerpc. Needs g++-<triple> for each, qemu-user and clang.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+all_targets=(x86_64 i686 s390x aarch64 armhf riscv64 ppc64le mips64el powerpc)
+declare -A triple=(
+    [x86_64]=x86_64-linux-gnu [i686]=i686-linux-gnu [s390x]=s390x-linux-gnu
+    [aarch64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf
+    [riscv64]=riscv64-linux-gnu [ppc64le]=powerpc64le-linux-gnu
+    [mips64el]=mips64el-linux-gnuabi64 [powerpc]=powerpc-linux-gnu)
+declare -A qemu=(
+    [x86_64]=qemu-x86_64 [i686]=qemu-i386 [s390x]=qemu-s390x
+    [aarch64]=qemu-aarch64 [armhf]=qemu-arm [riscv64]=qemu-riscv64
+    [ppc64le]=qemu-ppc64le [mips64el]=qemu-mips64el [powerpc]=qemu-ppc)
+# The control-flow marks the library's build adds, which cost code.
+declare -A target_flags=(
+    [x86_64]=-fcf-protection=full [i686]=-fcf-protection=full
+    [aarch64]=-mbranch-protection=standard)
+# clang's defaults for these triples are older CPUs than Debian's gcc's.
+declare -A clang_flags=(
+    [armhf]="-march=armv7-a -mthumb -mfloat-abi=hard")
+
+if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
+for target in "${targets[@]}"; do
+    if [ -z "${triple[$target]:-}" ]; then
+        echo "usage: $0 [TARGET...], targets: ${all_targets[*]}" >&2
+        exit 2
+    fi
+done
+
+missing=()
+for target in "${targets[@]}"; do
+    for tool in "${triple[$target]}-g++" "${triple[$target]}-gcc" "${triple[$target]}-nm"; do
+        command -v "$tool" >/dev/null || missing+=("g++-${triple[$target]}")
+    done
+    command -v "${qemu[$target]}" >/dev/null || missing+=(qemu-user)
+done
+command -v clang++ >/dev/null || missing+=(clang)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "missing; install the packages $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    # Each target runs in a process group of its own (set -m below).
+    for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# As lib/CMakeLists.txt compiles the library: position-independent, hidden,
+# no exceptions or RTTI.
+lib_flags=(-std=c++20 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
+           -fno-exceptions -fno-rtti -DNDEBUG -DVELKOR_BUILDING -I "$root/include")
+
+# symbol NM FILE NAME: the symbol's address and size, in hex, from nm -S.
+symbol() {
+    local found
+    found=$("$1" -S --defined-only "$2" | awk -v name="$3" '$NF == name && NF == 4 { print $1, $2 }')
+    if ! [[ $found =~ ^[0-9a-fA-F]+\ [0-9a-fA-F]+$ ]]; then
+        echo "$2: nm gives no address and size for $3: '$found'" >&2
+        return 1
+    fi
+    echo "$found"
+}
+
+code_size() {
+    local found
+    found=$(symbol "$1" "$2" velkor_strlset)
+    echo $((16#${found#* }))
+}
+
+# count_calls LOG FUNCTION_START FUNCTION_END MARK_START MARK_END: the
+# instructions of each call, one line each, from a qemu -d in_asm,exec log.
+# A block's disassembly is logged when it is translated, right before it
+# first executes; the exec line names the block by its host address.
+count_calls() {
+    awk -v fn_start="$2" -v fn_end="$3" -v mark_start="$4" -v mark_end="$5" '
+        function number(hex,   n, i, digit) {
+            n = 0
+            hex = tolower(hex)
+            sub(/^0x/, "", hex)
+            for (i = 1; i <= length(hex); i++) {
+                digit = index("0123456789abcdef", substr(hex, i, 1))
+                if (digit == 0) return -1
+                n = n * 16 + digit - 1
+            }
+            return n
+        }
+        function fail(why) { print FILENAME ":" FNR ": " why > "/dev/stderr"; failed = 1; exit 1 }
+        BEGIN { fn_start = number(fn_start); fn_end = number(fn_end)
+                mark_start = number(mark_start); mark_end = number(mark_end) }
+        /^IN:/ { in_block = 1; instructions = 0; next }
+        # Capstone carries the bytes of a long instruction on to lines of
+        # bytes alone, which are no instructions of their own.
+        in_block && /^0x[0-9a-fA-F]+:  [0-9a-fA-F]+( [0-9a-fA-F]+)*$/ { next }
+        in_block && /^0x[0-9a-fA-F]+:/ { instructions++; next }
+        in_block && /^$/ {
+            in_block = 0
+            if (instructions == 0) fail("a block without instructions")
+            translated = instructions
+            next
+        }
+        /^Trace [0-9]+: / {
+            if (in_block) fail("a block executed before its disassembly ended")
+            if ($4 !~ /^\[[0-9a-fA-F]+\/[0-9a-fA-F]+\//) fail("unexpected exec line")
+            split($4, fields, "/")
+            pc = number(fields[2])
+            if (translated) { size[$3] = translated; translated = 0 }
+            if (!($3 in size)) fail("a block executed that was never translated")
+            if (pc >= mark_start && pc < mark_end) {
+                calls++
+                count[calls] = 0
+            } else if (pc >= fn_start && pc < fn_end) {
+                if (calls == 0) fail("velkor_strlset ran before the first marked call")
+                count[calls] += size[$3]
+            } else {
+                fail("a block outside both functions")
+            }
+        }
+        END {
+            if (failed) exit 1
+            for (i = 1; i <= calls; i++) print count[i]
+        }' "$1"
+}
+
+# measure TARGET: one line, "gcc-O2 gcc-Os clang-O2 length:mean..."
+measure() {
+    local target=$1 dir="$work/$1" cross=${triple[$1]}
+    local nm=$cross-nm flags extra
+    read -r -a flags <<<"${target_flags[$1]:-}"
+    read -r -a extra <<<"${clang_flags[$1]:-}"
+    mkdir "$dir"
+    "$cross-g++" "${lib_flags[@]}" "${flags[@]}" -O2 -c "$root/lib/velkor_strlset.cpp" -o "$dir/O2.o"
+    "$cross-g++" "${lib_flags[@]}" "${flags[@]}" -Os -c "$root/lib/velkor_strlset.cpp" -o "$dir/Os.o"
+    clang++ --target="$cross" "${extra[@]}" "${lib_flags[@]}" "${flags[@]}" -O2 \
+        -c "$root/lib/velkor_strlset.cpp" -o "$dir/clang-O2.o"
+    local o2 os clang_o2
+    o2=$(code_size "$nm" "$dir/O2.o")
+    os=$(code_size "$nm" "$dir/Os.o")
+    clang_o2=$(code_size "$nm" "$dir/clang-O2.o")
+
+    "$cross-gcc" -std=c11 -O2 -Wall -Wextra -static -I "$root/include" -DVELKOR_STATIC \
+        "$root/tools/insn_count_driver.c" "$dir/O2.o" -o "$dir/driver"
+    local fn mark fn_start fn_end mark_start mark_end
+    fn=$(symbol "$nm" "$dir/driver" velkor_strlset)
+    mark=$(symbol "$nm" "$dir/driver" next_call_counted)
+    # A Thumb function's symbol has bit 0 set; its code starts below.
+    fn_start=$((16#${fn% *} & ~1)) fn_end=$((16#${fn% *} + 16#${fn#* }))
+    mark_start=$((16#${mark% *} & ~1)) mark_end=$((16#${mark% *} + 16#${mark#* }))
+    "${qemu[$1]}" -d in_asm,exec,nochain -D "$dir/trace" \
+        -dfilter "$(printf '0x%x..0x%x,0x%x..0x%x' "$fn_start" $((fn_end - 1)) "$mark_start" $((mark_end - 1)))" \
+        "$dir/driver" >"$dir/calls"
+    count_calls "$dir/trace" "$(printf '%x' "$fn_start")" "$(printf '%x' "$fn_end")" \
+        "$(printf '%x' "$mark_start")" "$(printf '%x' "$mark_end")" >"$dir/counts"
+    local calls counts
+    calls=$(wc -l <"$dir/calls") counts=$(wc -l <"$dir/counts")
+    if [ "$calls" -eq 0 ] || [ "$calls" -ne "$counts" ]; then
+        echo "$target: the driver made $calls calls, the trace shows $counts" >&2
+        return 1
+    fi
+    # Every byte up to the terminator takes one test at least.
+    paste -d ' ' "$dir/calls" "$dir/counts" | awk -v sizes="$o2 $os $clang_o2" -v target="$target" '
+        NF != 3 || $3 < $1 + 1 { print target ": implausible count: " $0 > "/dev/stderr"; bad = 1; exit 1 }
+        !($1 in sum) { order[++lengths] = $1 }
+        { sum[$1] += $3; n[$1]++ }
+        END {
+            if (bad) exit 1
+            line = sizes
+            for (i = 1; i <= lengths; i++)
+                line = line sprintf(" %s:%.1f", order[i], sum[order[i]] / n[order[i]])
+            print line
+        }'
+}
+
+started=$SECONDS
+set -m
+for i in "${!targets[@]}"; do
+    # At most eight targets at once, each a compile and a qemu run.
+    if [ "$i" -ge 8 ]; then wait "${pids[i - 8]}" || true; fi
+    measure "${targets[i]}" >"$work/${targets[i]}.row" 2>"$work/${targets[i]}.err" &
+    pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+    wait "${pids[i]}" || true
+    if ! [ -s "$work/${targets[i]}.row" ] || [ -s "$work/${targets[i]}.err" ]; then
+        echo "${targets[i]} failed:" >&2
+        cat "$work/${targets[i]}.err" >&2
+        status=1
+    fi
+done
+set +m
+[ "$status" -eq 0 ] || exit 1
+
+header="| target | gcc -O2 | gcc -Os | clang -O2 |"
+rule="|---|---:|---:|---:|"
+read -r -a first <"$work/${targets[0]}.row"
+for field in "${first[@]:3}"; do
+    header="$header ${field%%:*} B |"
+    rule="$rule---:|"
+done
+echo "velkor_strlset: code size in bytes; instructions per call (gcc -O2,"
+echo "under qemu-user) at each length in bytes, mean over start offsets 0..15"
+echo
+echo "$header"
+echo "$rule"
+for target in "${targets[@]}"; do
+    read -r -a row <"$work/$target.row"
+    line="| $target | ${row[0]} | ${row[1]} | ${row[2]} |"
+    for field in "${row[@]:3}"; do line="$line ${field#*:} |"; done
+    echo "$line"
+done
+echo
+echo "gcc $("${triple[${targets[0]}]}-gcc" -dumpfullversion), $(clang++ --version | head -n 1)," \
+     "$("${qemu[${targets[0]}]}" --version | head -n 1); $((SECONDS - started)) s"
