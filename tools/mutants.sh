@@ -124,19 +124,14 @@ check_table() {
     done
 }
 
-# write_source [INDEX]: the copy's source, with mutant INDEX applied.
+# write_source INDEX: the copy's source, with mutant INDEX applied.
 write_source() {
-    local text=$pristine
-    if (($# > 0)); then
-        local needle=$'\n'${originals[$1]}
-        text=$'\n'$pristine
-        local before=${text%%"$needle"*}
-        local after=${text#*"$needle"}
-        # One newline more than the source had: the one put in front.
-        text=$before$'\n'${replacements[$1]}$after
-        text=${text#$'\n'}
-    fi
-    printf '%s' "$text" >"$work/src/$mutated"
+    local needle=$'\n'${originals[$1]} text=$'\n'$pristine before after
+    before=${text%%"$needle"*}
+    after=${text#*"$needle"}
+    # One newline more than the source had: the one put in front.
+    text=$before$'\n'${replacements[$1]}$after
+    printf '%s' "${text#$'\n'}" >"$work/src/$mutated"
 }
 
 configure() {
@@ -327,5 +322,4 @@ for i in "${selected[@]}"; do
     fi
     printf '%s' "$evidence" | grep . || true
 done
-write_source
 exit $status
