@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the release artefacts of the commit twice, from clones in two
 # folders, a second apart, under different umasks, with files dated a day

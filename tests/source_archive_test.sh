@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The source archive holds the commit's tracked files and nothing else: in
 # a clone given an untracked file, a stray build folder and a tracked file
