@@ -26,6 +26,13 @@ if(VELKOR_GNU_STYLE AND NOT WIN32 AND NOT APPLE AND NOT CMAKE_SYSTEM_NAME STREQU
   endif()
 endif()
 
+# What every build of the library is compiled with, besides C++20, its
+# visibility and position independence.
+set(velkor_library_options "")
+if(VELKOR_GNU_STYLE)
+  set(velkor_library_options -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti ${velkor_control_flow_flag})
+endif()
+
 function(velkor_add_library target type)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "FORM" "")
   add_library(${target} ${type} ${PROJECT_SOURCE_DIR}/lib/velkor_strlset.cpp)
@@ -37,10 +44,7 @@ function(velkor_add_library target type)
     string(TOUPPER ${arg_FORM} form)
     target_compile_definitions(${target} PRIVATE VELKOR_FORM=VELKOR_FORM_${form})
   endif()
-  if(VELKOR_GNU_STYLE)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti
-                                             ${velkor_control_flow_flag})
-  endif()
+  target_compile_options(${target} PRIVATE ${velkor_library_options})
   # Only what the header marks for export is visible, and the library needs
   # no C++ runtime. Position-independent everywhere but bare metal, which
   # has no loader; an archive too, so that it can go into a shared object.

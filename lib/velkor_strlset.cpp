@@ -19,17 +19,22 @@
 #define VELKOR_FORM_PLAIN 1
 #define VELKOR_FORM_ALIGNED 2
 #define VELKOR_FORM_UNALIGNED 3
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+#define VELKOR_UNALIGNED_WORD_STORES 1
+#else
+#define VELKOR_UNALIGNED_WORD_STORES 0
+#endif
 #if !defined(VELKOR_FORM)
 #if !defined(__OPTIMIZE__) || defined(__OPTIMIZE_SIZE__)
 #define VELKOR_FORM VELKOR_FORM_PLAIN
-#elif defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+#elif VELKOR_UNALIGNED_WORD_STORES
 #define VELKOR_FORM VELKOR_FORM_UNALIGNED
 #else
 #define VELKOR_FORM VELKOR_FORM_ALIGNED
 #endif
 #endif
 
-#if VELKOR_FORM == VELKOR_FORM_UNALIGNED && !defined(__x86_64__) && !defined(__i386__) && !defined(__aarch64__)
+#if VELKOR_FORM == VELKOR_FORM_UNALIGNED && !VELKOR_UNALIGNED_WORD_STORES
 #error "unaligned word stores are only built for x86 and aarch64"
 #endif
 

@@ -2,6 +2,7 @@
 # Sourced by consumers.sh and install_test.sh: how a user's program or
 # shared object links velkor. Every input is a parameter.
 # shellcheck shell=bash
+set -euo pipefail
 
 # links KIND FILE: FILE loads libvelkor.so.1 (shared), or holds
 # velkor_strlset itself and loads no libvelkor (static).

@@ -56,8 +56,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(object ${CMAKE_CURRENT_BINARY_DIR}/trace/clang_${form}.o)
     if(VELKOR_TRACE_CLANG)
       add_custom_command(OUTPUT ${object}
-        COMMAND ${VELKOR_TRACE_CLANG} -std=c++20 -O2 -fno-exceptions -fno-rtti ${velkor_control_flow_flag}
-                -fPIC -fvisibility=hidden -DVELKOR_STATIC -DVELKOR_FORM=VELKOR_FORM_${macro}
+        COMMAND ${VELKOR_TRACE_CLANG} -std=c++20 -O2 ${velkor_library_options} -fPIC -fvisibility=hidden -DVELKOR_STATIC -DVELKOR_FORM=VELKOR_FORM_${macro}
                 -I${PROJECT_SOURCE_DIR}/include -c ${PROJECT_SOURCE_DIR}/lib/velkor_strlset.cpp -o ${object}
         DEPENDS ${PROJECT_SOURCE_DIR}/lib/velkor_strlset.cpp ${PROJECT_SOURCE_DIR}/include/velkor.h
         COMMENT "Building the ${form} form with clang for its trace"
