@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
-# velkor_add_library(TARGET SHARED|STATIC [FORM plain|aligned|unaligned])
-# configures one build of the library from its one source: the shipped
-# shared library and archive, and the tests' build of each form. Without
-# FORM the source picks its form from the optimisation level and the CPU.
+# velkor_add_library(TARGET SHARED|STATIC [FORMS]) configures one build of
+# the library: the shipped shared library and archive from
+# lib/velkor_strlset.cpp, or with FORMS the tests' archive of every form
+# under its own name (lib/velkor_forms.cpp). Every one is compiled with
+# the options of velkor_options, defined once here for every directory.
 include(CheckCXXCompilerFlag)
 
 # Control-flow protection where the CPU has it: IBT and shadow stacks on
@@ -27,24 +28,28 @@ if(VELKOR_GNU_STYLE AND NOT WIN32 AND NOT APPLE AND NOT CMAKE_SYSTEM_NAME STREQU
 endif()
 
 # What every build of the library is compiled with, besides C++20, its
-# visibility and position independence.
-set(velkor_library_options "")
+# visibility and position independence. A target, so that every directory
+# sees the one list: the tests' builds of the forms and the trace's clang
+# objects read it from here.
+add_library(velkor_options INTERFACE)
 if(VELKOR_GNU_STYLE)
-  set(velkor_library_options -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti ${velkor_control_flow_flag})
+  target_compile_options(velkor_options INTERFACE
+    -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti ${velkor_control_flow_flag})
 endif()
 
 function(velkor_add_library target type)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FORM" "")
-  add_library(${target} ${type} ${PROJECT_SOURCE_DIR}/lib/velkor_strlset.cpp)
-  target_include_directories(${target} PUBLIC
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_compile_features(${target} PRIVATE cxx_std_20)
-  if(arg_FORM)
-    string(TOUPPER ${arg_FORM} form)
-    target_compile_definitions(${target} PRIVATE VELKOR_FORM=VELKOR_FORM_${form})
+  cmake_parse_arguments(PARSE_ARGV 2 arg "FORMS" "" "")
+  if(arg_FORMS)
+    add_library(${target} ${type} ${PROJECT_SOURCE_DIR}/lib/velkor_forms.cpp)
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/lib)
+  else()
+    add_library(${target} ${type} ${PROJECT_SOURCE_DIR}/lib/velkor_strlset.cpp)
+    target_include_directories(${target} PUBLIC
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   endif()
-  target_compile_options(${target} PRIVATE ${velkor_library_options})
+  target_compile_features(${target} PRIVATE cxx_std_20)
+  target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:velkor_options>)
   # Only what the header marks for export is visible, and the library needs
   # no C++ runtime. Position-independent everywhere but bare metal, which
   # has no loader; an archive too, so that it can go into a shared object.
@@ -55,7 +60,9 @@ function(velkor_add_library target type)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   endif()
 
-  if(type STREQUAL "STATIC")
+  if(arg_FORMS)
+    return()
+  elseif(type STREQUAL "STATIC")
     # The header then marks nothing for export, here and in every user.
     target_compile_definitions(${target} PUBLIC VELKOR_STATIC)
     return()

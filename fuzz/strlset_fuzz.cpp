@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Differential fuzzing of velkor_strlset against the contract's model.
+// Differential fuzzing of velkor_strlset and each of its forms against the
+// contract's model.
 // The input chooses the string's bytes (NULs included), where it sits
 // against a protected page, the size (near 0, near the length, or huge)
 // and the fill (the whole int range); result and whole page are compared.
 // The call is repeated on a heap copy placed 0 to 2 words past a word
 // boundary, as the input chooses, with every byte but str[0..len] poisoned.
 #include <velkor.h>
+#include <velkor_forms.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,7 +20,6 @@
 
 #include "contract.h"
 #include "fence.h"
-#include "model.h"
 
 namespace {
 
@@ -49,6 +50,49 @@ struct GuardedPage {
             std::abort();
     }
 };
+
+[[noreturn]] void fail(const velkor_call &call, const unsigned char *window,
+                       const unsigned char *expected, std::size_t bytes, std::size_t origin,
+                       const velkor_outcome &outcome)
+{
+    char text[VELKOR_DESCRIPTION_BYTES];
+    velkor_describe(text, sizeof text, &call, window, expected, bytes, origin, &outcome);
+    std::fprintf(stderr, "%s\n", text);
+    std::abort();
+}
+
+// One fill on the page as the input laid it out, then on a heap copy whose
+// offset from a word boundary the input chooses (through the length and
+// gap that placed the page copy), with poison before str and after
+// str[len]: AddressSanitizer then sees a stray read that stays inside a
+// word.
+void check(velkor_fill_under_test *fill, const GuardedPage &guarded,
+           const std::vector<unsigned char> &initial_page, std::size_t origin, const velkor_call &call)
+{
+    std::memcpy(guarded.base, initial_page.data(), guarded.page);
+    std::vector<unsigned char> expected(initial_page);
+    const std::size_t want = velkor_model(reinterpret_cast<char *>(expected.data() + origin), call.ch, call.size);
+    const std::size_t got = fill(reinterpret_cast<char *>(guarded.base + origin), call.ch, call.size);
+    velkor_outcome outcome;
+    if (!velkor_judge(guarded.base, expected.data(), guarded.page, got, want, &outcome))
+        fail(call, guarded.base, expected.data(), guarded.page, origin, outcome);
+
+    constexpr std::size_t kWord = sizeof(void *);
+    const std::size_t lead = origin % (2 * kWord + 1);
+    const std::size_t block_bytes = lead + want + 2 * kWord;
+    auto *block = static_cast<unsigned char *>(std::malloc(block_bytes));
+    std::vector<unsigned char> initial(block_bytes, 0x5a), heap_expected(block_bytes, 0x5a);
+    std::memcpy(initial.data() + lead, initial_page.data() + origin, want);
+    std::memcpy(heap_expected.data() + lead, expected.data() + origin, want);
+    std::size_t heap_got = 0;
+    const velkor_call heap_call{lead, call.n, call.terminated, call.size, call.ch};
+    fence::call_fenced(block, initial.data(), block_bytes, lead, want - 1, heap_call, [&] {
+        heap_got = fill(reinterpret_cast<char *>(block + lead), call.ch, call.size);
+    });
+    if (!velkor_judge(block, heap_expected.data(), block_bytes, heap_got, want, &outcome))
+        fail(heap_call, block, heap_expected.data(), block_bytes, lead, outcome);
+    std::free(block);
+}
 
 } // namespace
 
@@ -85,37 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t byte
     if (room > reachable && std::memchr(buffer, 0, reachable) == nullptr)
         size = reachable; // unterminated: bound it to the page instead
 
-    std::vector<unsigned char> expected(guarded.base, guarded.base + guarded.page);
     const std::size_t origin = static_cast<std::size_t>(buffer - guarded.base);
-    const std::size_t want = model::apply(expected.data() + origin, ch, size);
     const auto *nul = static_cast<const unsigned char *>(std::memchr(buffer, 0, reachable));
     const std::size_t n = nul != nullptr ? static_cast<std::size_t>(nul - buffer) : reachable;
-    const std::vector<unsigned char> touched(buffer, buffer + want);
-    const std::size_t got = velkor_strlset(reinterpret_cast<char *>(buffer), ch, size);
-    const std::string fault = model::diff(expected.data(), guarded.base, guarded.page, origin, want - 1);
-    if (got != want || !fault.empty()) {
-        std::fprintf(stderr, "length %zu, size %zu, ch %d: result %zu, expected %zu\n%s\n", length,
-                     size, ch, got, want, fault.c_str());
-        std::abort();
+    const velkor_call call{origin, n, nul != nullptr, size, ch};
+    const std::vector<unsigned char> initial_page(guarded.base, guarded.base + guarded.page);
+    check(velkor_strlset, guarded, initial_page, origin, call);
+    for (std::size_t i = 0; i < velkor_form_count; ++i) {
+        if (velkor_forms[i].fill != nullptr)
+            check(velkor_forms[i].fill, guarded, initial_page, origin, call);
     }
-
-    // Again on a heap copy whose offset from a word boundary the input
-    // chooses (through the length and gap that placed the page copy), with
-    // poison before str and after str[len]: AddressSanitizer then sees a
-    // stray read that stays inside a word.
-    constexpr std::size_t kWord = sizeof(void *);
-    const std::size_t lead = origin % (2 * kWord + 1);
-    const std::size_t block_bytes = lead + want + 2 * kWord;
-    auto *block = static_cast<unsigned char *>(std::malloc(block_bytes));
-    std::vector<unsigned char> initial(block_bytes, 0x5a);
-    std::memcpy(initial.data() + lead, touched.data(), want);
-    std::size_t heap_got = 0;
-    const velkor_call call{lead, n, nul != nullptr, size, ch};
-    fence::call_fenced(block, initial.data(), block_bytes, lead, want - 1, call, [&] {
-        heap_got = velkor_strlset(reinterpret_cast<char *>(block + lead), ch, size);
-    });
-    if (heap_got != want || std::memcmp(block + lead, expected.data() + origin, want) != 0)
-        std::abort();
-    std::free(block);
     return 0;
 }

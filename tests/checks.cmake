@@ -25,15 +25,9 @@ function(velkor_skip_tests reason)
 endfunction()
 
 # velkor_add_program_test(NAME PROGRAM [ARG...]): runs one of this build's
-# programs, through the emulator in a cross build; a cross build with none
-# cannot run it, and lists it as skipped.
+# programs, through the emulator in a cross build.
 function(velkor_add_program_test name program)
-  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    velkor_skip_test(${name}
-      "cross build without an emulator (set VELKOR_CROSS_QEMU or CMAKE_CROSSCOMPILING_EMULATOR)")
-  else()
-    add_test(NAME ${name} COMMAND ${program} ${ARGN})
-  endif()
+  velkor_check(${name} NEEDS runs COMMAND ${program} ${ARGN})
 endfunction()
 
 # velkor_find_tool(VAR PROGRAM PACKAGE [CHECK...]): finds PROGRAM into VAR;
@@ -51,3 +45,95 @@ function(velkor_find_tool var program package)
     velkor_skip_test(${check} "${reason}" skipped-needs-${package})
   endforeach()
 endfunction()
+
+# velkor_check(NAME [NEEDS NEED...] [UNLESS CONDITION REASON...]
+#              [TOOLS VAR PROGRAM PACKAGE...] COMMAND COMMAND... [PROPERTIES ...])
+# registers one check, or lists it as skipped with the first reason it
+# cannot run: a NEED this build lacks (the velkor_lacks_ list below), an
+# UNLESS condition that holds (a condition as if() takes it, as one
+# argument; its reason holds no semicolon, which would split the list),
+# or a tool that is missing (found into VAR, and named in COMMAND as
+# @VAR@). Nothing else decides whether a check exists, so no order of the
+# files can drop one.
+function(velkor_check name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS;UNLESS;TOOLS;COMMAND;PROPERTIES")
+  set(reason "")
+  foreach(need IN LISTS arg_NEEDS)
+    if(NOT DEFINED velkor_lacks_${need})
+      message(FATAL_ERROR "velkor: check ${name} needs '${need}', which is no need of the list in checks.cmake")
+    endif()
+    if(NOT reason AND velkor_lacks_${need})
+      set(reason "${velkor_lacks_${need}}")
+    endif()
+  endforeach()
+  while(NOT reason AND arg_UNLESS)
+    list(POP_FRONT arg_UNLESS condition text)
+    string(REPLACE " " ";" condition "${condition}")
+    if(${condition})
+      set(reason "${text}")
+    endif()
+  endwhile()
+  while(NOT reason AND arg_TOOLS)
+    list(POP_FRONT arg_TOOLS var program package)
+    velkor_find_tool(${var} ${program} ${package} ${name})
+    if(NOT ${var})
+      return()
+    endif()
+  endwhile()
+  if(reason)
+    velkor_skip_test(${name} "${reason}")
+    return()
+  endif()
+  # Each argument as given, empty ones too; a tool found here is named as
+  # @VAR@.
+  set(code "add_test(NAME [==[${name}]==] COMMAND")
+  foreach(argument IN LISTS arg_COMMAND)
+    string(CONFIGURE "${argument}" argument @ONLY)
+    string(APPEND code " [==[${argument}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "${code})")
+  if(arg_PROPERTIES)
+    set_tests_properties(${name} PROPERTIES ${arg_PROPERTIES})
+  endif()
+endfunction()
+
+# What a check may need, and the reason it is skipped where the build
+# lacks it; empty where the build has it. What the toolchain decides is
+# known here, for every directory; what instrumentation decides,
+# once tests/ has probed for it (velkor_define_instrumented_needs).
+set(velkor_lacks_native "")
+set(velkor_lacks_runs "")
+set(velkor_lacks_hosted "")
+set(velkor_lacks_bare_metal "")
+set(velkor_lacks_shared "")
+set(velkor_lacks_gnu "")
+if(CMAKE_CROSSCOMPILING)
+  set(velkor_lacks_native "a cross build; this check looks at a native one")
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(velkor_lacks_runs
+      "a cross build without an emulator to run its programs (CMAKE_CROSSCOMPILING_EMULATOR, which toolchains/linux-cross.cmake sets from VELKOR_CROSS_QEMU)")
+  endif()
+endif()
+if(CMAKE_SYSTEM_NAME STREQUAL "Generic")
+  set(velkor_lacks_hosted "bare metal: no operating system for GoogleTest, valgrind or a loader")
+else()
+  set(velkor_lacks_bare_metal "not a bare-metal build; the cortex-m0 and cortex-m4 presets run it")
+endif()
+if(NOT BUILD_SHARED_LIBS)
+  set(velkor_lacks_shared "a static build; this check looks at the shared library")
+endif()
+if(NOT VELKOR_GNU_STYLE)
+  set(velkor_lacks_gnu "the compiler takes no GNU-style options")
+endif()
+
+macro(velkor_define_instrumented_needs)
+  set(velkor_lacks_unsanitized "")
+  set(velkor_lacks_plain_code "")
+  if(velkor_sanitizers)
+    set(velkor_lacks_unsanitized "the library is built with -fsanitize=${velkor_sanitizers}")
+    set(velkor_lacks_plain_code
+      "the library is built with -fsanitize=${velkor_sanitizers}, so it calls the sanitizer's runtime by design")
+  elseif(velkor_profiled)
+    set(velkor_lacks_plain_code "the library is instrumented for coverage, so it calls its runtime by design")
+  endif()
+endmacro()

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "contract.h"
-#include "fence.h"
-#include "model.h"
 
 namespace {
 
 int failures = 0;
+velkor_fill_under_test *under_test = nullptr;
 
 // The block holds str[0..len] and nothing more: a cut string's terminator,
 // and an unterminated buffer's next byte, lie past its end.
@@ -23,14 +22,12 @@ void check(const velkor_call &call)
 {
     const std::size_t bytes = velkor_touched(&call);
     auto *block = static_cast<unsigned char *>(std::malloc(bytes));
-    velkor_lay_out(block, bytes, 0, &call);
-    std::vector<unsigned char> expected(block, block + bytes);
-    const std::size_t want = model::apply(expected.data(), call.ch, call.size);
-    const std::size_t got = velkor_strlset(reinterpret_cast<char *>(block), call.ch, call.size);
-    const std::string fault = model::diff(expected.data(), block, bytes, 0, want - 1);
-    if (got != want || !fault.empty()) {
-        std::fprintf(stderr, "%s: result %zu, expected %zu\n%s\n",
-                     fence::describe(call, block, want - 1).c_str(), got, want, fault.c_str());
+    std::vector<unsigned char> expected(bytes);
+    velkor_outcome outcome;
+    if (!velkor_check_call(under_test, block, expected.data(), bytes, 0, &call, &outcome)) {
+        char text[VELKOR_DESCRIPTION_BYTES];
+        velkor_describe(text, sizeof text, &call, block, expected.data(), bytes, 0, &outcome);
+        std::fprintf(stderr, "%s\n", text);
         ++failures;
     }
     std::free(block);
@@ -38,8 +35,9 @@ void check(const velkor_call &call)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    under_test = velkor_pick_from_arguments(argc, argv, velkor_strlset);
     velkor_sweep_at at{};
     for (velkor_call call; velkor_sweep_next(&velkor_edge_sweep, &at, &call);)
         check(call);

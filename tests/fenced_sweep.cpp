@@ -12,7 +12,6 @@
 
 #include "contract.h"
 #include "fence.h"
-#include "model.h"
 
 namespace {
 
@@ -24,34 +23,34 @@ constexpr std::size_t kBefore = 4 * kWord;
 constexpr std::size_t kWindow = kBefore + 2 * kWord + kMaxLength + 1 + 4 * kWord;
 
 int failures = 0;
+velkor_fill_under_test *under_test = nullptr;
 
 void check(const velkor_call &call)
 {
     alignas(alignof(std::max_align_t)) static unsigned char window[kWindow];
     std::vector<unsigned char> initial(kWindow), expected(kWindow);
     const std::size_t origin = kBefore + call.offset;
-    velkor_lay_out(initial.data(), kWindow, origin, &call);
-    expected = initial;
-    const std::size_t want = model::apply(&expected[origin], call.ch, call.size);
+    const std::size_t want = velkor_prepare(initial.data(), expected.data(), kWindow, origin, &call);
 
     std::size_t got = 0;
     const std::string stray =
         fence::call_fenced(window, initial.data(), kWindow, origin, want - 1, call, [&] {
-            got = velkor_strlset(reinterpret_cast<char *>(window + origin), call.ch, call.size);
+            got = under_test(reinterpret_cast<char *>(window + origin), call.ch, call.size);
         });
-    const std::string fault = model::diff(expected.data(), window, kWindow, origin, want - 1);
-    if (stray.empty() && got == want && fault.empty())
+    velkor_outcome outcome;
+    if (velkor_judge(window, expected.data(), kWindow, got, want, &outcome) && stray.empty())
         return;
-    std::fprintf(stderr, "%s: result %zu, expected %zu\n%s%s\n",
-                 fence::describe(call, window + origin, want - 1).c_str(), got, want,
-                 stray.empty() ? "" : (stray + "\n").c_str(), fault.c_str());
+    char text[VELKOR_DESCRIPTION_BYTES];
+    velkor_describe(text, sizeof text, &call, window, expected.data(), kWindow, origin, &outcome);
+    std::fprintf(stderr, "%s%s\n", text, stray.c_str());
     ++failures;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    under_test = velkor_pick_from_arguments(argc, argv, velkor_strlset);
     const char *checker = fence::checker();
     if (checker == nullptr) {
 #if defined(VELKOR_FENCE_VALGRIND)

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "contract.h"
-#include "fence.h"
-#include "model.h"
+#include "under_test.h"
 
 namespace {
 
@@ -58,14 +57,13 @@ protected:
     void check_at_guard(const velkor_call &call)
     {
         const std::size_t origin = page_ - velkor_touched(&call);
-        velkor_lay_out(base_, page_, origin, &call);
-        std::vector<unsigned char> expected(base_, base_ + page_);
-        const std::size_t want = model::apply(expected.data() + origin, call.ch, call.size);
-        const std::size_t got = velkor_strlset(reinterpret_cast<char *>(base_ + origin), call.ch, call.size);
-        const std::string about = fence::describe(call, base_ + origin, want - 1);
-        ASSERT_EQ(got, want) << about;
-        const std::string fault = model::diff(expected.data(), base_, page_, origin, want - 1);
-        ASSERT_TRUE(fault.empty()) << about << "\n" << fault;
+        std::vector<unsigned char> expected(page_);
+        velkor_outcome outcome;
+        if (!velkor_check_call(under_test, base_, expected.data(), page_, origin, &call, &outcome)) {
+            char text[VELKOR_DESCRIPTION_BYTES];
+            velkor_describe(text, sizeof text, &call, base_, expected.data(), page_, origin, &outcome);
+            FAIL() << text;
+        }
     }
 
     // Every call of the edge sweep for which `wanted` holds.

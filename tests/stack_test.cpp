@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// velkor_strlset runs on a small stack: called on a stack of our own,
+// The fill runs on a small stack: called on a stack of our own,
 // painted beforehand and with a PROT_NONE page below it, it touches at
 // most 1 KiB of that stack below its caller.
-#include <velkor.h>
+#include "under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "contract.h"
+
 
 namespace {
 
@@ -44,7 +44,7 @@ void call_on_painted_stack()
     velkor_sweep_at at{};
     for (velkor_call call; velkor_sweep_next(&sweep, &at, &call);) {
         velkor_lay_out(g_string, sizeof g_string, call.offset, &call);
-        velkor_strlset(reinterpret_cast<char *>(g_string) + call.offset, call.ch, call.size);
+        under_test(reinterpret_cast<char *>(g_string) + call.offset, call.ch, call.size);
     }
 }
 
@@ -83,7 +83,7 @@ TEST(Stack, UsesAtMostOneKiBBelowItsCaller)
     ASSERT_GE(g_caller_frame, reinterpret_cast<std::uintptr_t>(stack));
     ASSERT_LE(lowest_touched, g_caller_frame);
     const std::uintptr_t used = g_caller_frame - lowest_touched;
-    EXPECT_LE(used, kLimit) << "velkor_strlset and its caller's frame used " << used
+    EXPECT_LE(used, kLimit) << "the fill and its caller's frame used " << used
                             << " bytes of stack";
     munmap(mapping, page + kStack);
 }

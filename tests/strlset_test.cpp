@@ -13,7 +13,7 @@
 
 #include "contract.h"
 #include "fence.h"
-#include "model.h"
+#include "under_test.h"
 
 namespace {
 
@@ -21,29 +21,14 @@ using namespace std::string_view_literals;
 
 constexpr std::size_t kPad = 64;
 
-// Places `bytes` (exactly those, no terminator added) in a window padded
-// with non-NUL sentinels on both sides, calls the function on it and checks
-// the whole window against `expected` laid out the same way.
-::testing::AssertionResult call_padded(std::string_view bytes, int ch, std::size_t size,
-                                       std::size_t expected_result,
-                                       std::string_view expected_bytes)
+std::string described(const velkor_call &call, const std::vector<unsigned char> &actual,
+                      const std::vector<unsigned char> &expected, std::size_t origin,
+                      const velkor_outcome &outcome)
 {
-    const std::size_t window = kPad + bytes.size() + kPad;
-    std::vector<unsigned char> before(window), after(window);
-    for (std::size_t i = 0; i < window; ++i)
-        before[i] = static_cast<unsigned char>(0xA0 + i % 31);
-    std::copy(bytes.begin(), bytes.end(), before.begin() + kPad);
-    std::vector<unsigned char> expected = before;
-    std::copy(expected_bytes.begin(), expected_bytes.end(), expected.begin() + kPad);
-    after = before;
-
-    const std::size_t result = velkor_strlset(reinterpret_cast<char *>(after.data() + kPad), ch, size);
-    if (result != expected_result)
-        return ::testing::AssertionFailure() << "result " << result << ", expected " << expected_result;
-    const std::string fault = model::diff(expected.data(), after.data(), window, kPad, result - 1);
-    if (!fault.empty())
-        return ::testing::AssertionFailure() << fault;
-    return ::testing::AssertionSuccess();
+    char text[VELKOR_DESCRIPTION_BYTES];
+    velkor_describe(text, sizeof text, &call, actual.data(), expected.data(), actual.size(), origin,
+                    &outcome);
+    return text;
 }
 
 } // namespace
@@ -58,7 +43,14 @@ class Documented : public ::testing::TestWithParam<velkor_case> {};
 TEST_P(Documented, StoresExactlyTheDocumentedBytes)
 {
     const velkor_case &c = GetParam();
-    EXPECT_TRUE(call_padded({c.buffer, c.bytes}, c.ch, c.size, c.result, {c.after, c.bytes}));
+    std::vector<unsigned char> window(kPad + VELKOR_CASE_MAX_BYTES + kPad), expected(window.size());
+    velkor_outcome outcome;
+    if (!velkor_check_case(under_test, window.data(), expected.data(), window.size(), kPad, &c, &outcome)) {
+        char text[VELKOR_DESCRIPTION_BYTES];
+        velkor_describe(text, sizeof text, nullptr, window.data(), expected.data(), window.size(), kPad,
+                        &outcome);
+        ADD_FAILURE() << c.name << ": " << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Documented,
@@ -95,21 +87,17 @@ TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
         const std::size_t window = kPad + kAlignments + call.n + 1 + kPad;
         const std::size_t origin = kPad + call.offset;
         string.resize(window);
+        expected.resize(window);
         actual.resize(window);
-        velkor_lay_out(string.data(), window, origin, &call);
-        expected = string;
-        const std::size_t want = model::apply(expected.data() + origin, call.ch, call.size);
+        const std::size_t want = velkor_prepare(string.data(), expected.data(), window, origin, &call);
         std::size_t got = 0;
         const std::string stray = fence::call_fenced(
             actual.data(), string.data(), window, origin, want - 1, call, [&] {
-                got = velkor_strlset(reinterpret_cast<char *>(actual.data() + origin), call.ch,
-                                     call.size);
+                got = under_test(reinterpret_cast<char *>(actual.data() + origin), call.ch, call.size);
             });
-        const std::string fault = model::diff(expected.data(), actual.data(), window, origin, want - 1);
-        if (got != want || !fault.empty() || !stray.empty()) {
-            ADD_FAILURE() << fence::describe(call, actual.data() + origin, want - 1) << ": result "
-                          << got << ", expected " << want << "\n"
-                          << stray << fault;
+        velkor_outcome outcome;
+        if (!velkor_judge(actual.data(), expected.data(), window, got, want, &outcome) || !stray.empty()) {
+            ADD_FAILURE() << described(call, actual, expected, origin, outcome) << stray;
             if (++failures == 10)
                 return;
         }

@@ -2,7 +2,7 @@
 // Threads fill neighbouring strings of one array at once; odd widths make
 // strings straddle word boundaries, so a store wider than a string's own
 // bytes races with its neighbour (and ThreadSanitizer reports it).
-#include <velkor.h>
+#include "under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(Threads, NeighbouringStringsFilledConcurrently)
                 // Alternate between a whole fill and a cut one.
                 const std::size_t size = round % 2 ? width : width / 2 + 1;
                 const std::size_t len = size - 1;
-                const std::size_t got = velkor_strlset(slot, fill, size);
+                const std::size_t got = under_test(slot, fill, size);
                 bool ok = got == len + 1 && slot[len] == '\0' && slot[width - 1] == '\0';
                 for (std::size_t i = 0; i < len; ++i)
                     ok = ok && slot[i] == fill;

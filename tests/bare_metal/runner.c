@@ -1,8 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 /* The suite for bare-metal Cortex-M, where GoogleTest cannot run: boots on
- * qemu-system-arm, checks the documented cases and a sweep over offsets,
- * lengths, sizes and fills against a model of the contract, and reports
- * over semihosting. The strings end at most at the last byte of RAM, so a
+ * qemu-system-arm, checks velkor_strlset and each form of the table that
+ * runs here on the documented cases and a sweep over offsets, lengths,
+ * sizes and fills against a model of the contract, and reports over
+ * semihosting. The strings end at most at the last byte of RAM, so a
  * read past them faults; where the CPU has an MPU (Cortex-M4), the bytes
  * after that are made inaccessible as well, and unaligned accesses trap.
  * A fault fails the run. */
@@ -10,6 +11,7 @@
 #include <stdint.h>
 
 #include <velkor.h>
+#include <velkor_forms.h>
 
 #include "contract.h"
 
@@ -27,18 +29,6 @@ static int semihost(int op, const void *arg)
 
 static void print(const char *s) { semihost(SYS_WRITE0, s); }
 
-static void print_number(size_t v)
-{
-    char digits[24];
-    char *p = digits + sizeof digits - 1;
-    *p = '\0';
-    do {
-        *--p = (char)('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    print(p);
-}
-
 static void __attribute__((noreturn)) finish(int passed)
 {
     print(passed ? "bare-metal suite passed\n" : "bare-metal suite FAILED\n");
@@ -53,80 +43,43 @@ static void __attribute__((noreturn)) finish(int passed)
 static unsigned char arena[ARENA] __attribute__((section(".arena"), aligned(ARENA)));
 static unsigned char expected[ARENA];
 static unsigned failures;
+static const char *form;
+static velkor_fill_under_test *under_test;
 
-static void fail(const char *what, const struct velkor_call *call, size_t origin)
+static void fail(const char *name, const struct velkor_call *call, size_t origin,
+                 const struct velkor_outcome *outcome)
 {
     if (failures++ < 10) {
+        char text[VELKOR_DESCRIPTION_BYTES];
+        velkor_describe(text, sizeof text, call, arena, expected, ARENA, origin, outcome);
         print("FAIL ");
-        print(what);
-        print(": n ");
-        print_number(call->n);
-        print(call->terminated ? "" : " (unterminated)");
-        print(", size ");
-        print_number(call->size);
-        print(", ch ");
-        print_number((size_t)(unsigned)call->ch);
-        print(", at arena offset ");
-        print_number(origin);
-        print("\n");
+        print(form);
+        print(": ");
+        print(name != 0 ? name : "");
+        print(name != 0 ? ": " : "");
+        print(text);
     }
 }
 
-/* Compares the whole arena with what the call should have left there. */
-static void compare(const char *name, const struct velkor_call *call, size_t origin,
-                    size_t got, size_t want)
-{
-    size_t i;
-    if (got != want) {
-        fail(name ? name : "result", call, origin);
-        return;
-    }
-    for (i = 0; i < ARENA; ++i) {
-        if (arena[i] != expected[i]) {
-            fail(name                     ? name
-                 : i < origin             ? "byte before the string changed"
-                 : i <= origin + want - 1 ? "byte inside 0..len wrong"
-                                          : "byte after the terminator changed",
-                 call, origin);
-            return;
-        }
-    }
-}
-
-/* Lays out the call's string at arena[origin], calls the function and
- * compares the whole arena with the model's. */
 static void check(const struct velkor_call *call, size_t origin)
 {
-    size_t want, got, i;
-    velkor_lay_out(arena, ARENA, origin, call);
-    for (i = 0; i < ARENA; ++i)
-        expected[i] = arena[i];
-    want = velkor_model((char *)expected + origin, call->ch, call->size);
-    got = velkor_strlset((char *)arena + origin, call->ch, call->size);
-    compare(0, call, origin, got, want);
+    struct velkor_outcome outcome;
+    if (!velkor_check_call(under_test, arena, expected, ARENA, origin, call, &outcome))
+        fail(0, call, origin, &outcome);
 }
 
 /* Each documented case in the middle of the arena, and with its buffer's
  * last byte on the arena's last. */
 static void documented_cases(void)
 {
-    size_t c, o, i;
+    size_t c, o;
     for (c = 0; c < velkor_case_count; ++c) {
         const struct velkor_case *t = &velkor_cases[c];
-        const struct velkor_call call = {0, t->bytes, 0, t->size, t->ch};
         const size_t origins[2] = {64, ARENA - t->bytes};
         for (o = 0; o < 2; ++o) {
-            const size_t origin = origins[o];
-            size_t got;
-            velkor_lay_out(arena, ARENA, origin, &call);
-            for (i = 0; i < t->bytes; ++i)
-                arena[origin + i] = (unsigned char)t->buffer[i];
-            for (i = 0; i < ARENA; ++i)
-                expected[i] = arena[i];
-            for (i = 0; i < t->bytes; ++i)
-                expected[origin + i] = (unsigned char)t->after[i];
-            got = velkor_strlset((char *)arena + origin, t->ch, t->size);
-            compare(t->name, &call, origin, got, t->result);
+            struct velkor_outcome outcome;
+            if (!velkor_check_case(under_test, arena, expected, ARENA, origins[o], t, &outcome))
+                fail(t->name, 0, origins[o], &outcome);
         }
     }
 }
@@ -154,6 +107,17 @@ static void at_the_guard(void)
         check(&call, ARENA - velkor_touched(&call));
 }
 
+static void suite(const char *name, velkor_fill_under_test *fill)
+{
+    form = name;
+    under_test = fill;
+    documented_cases();
+    sweep();
+    at_the_guard();
+    print(form);
+    print(": checked\n");
+}
+
 #define REG(address) (*(volatile uint32_t *)(address))
 
 static int protect_guard(void)
@@ -176,13 +140,22 @@ static int protect_guard(void)
 
 int main(void)
 {
+    size_t i;
     if (protect_guard())
         print("the arena ends RAM, an MPU guard follows it, unaligned accesses trap\n");
     else
         print("the arena ends RAM (no MPU)\n");
-    documented_cases();
-    sweep();
-    at_the_guard();
+    suite("shipped", velkor_strlset);
+    for (i = 0; i < velkor_form_count; ++i) {
+        if (velkor_forms[i].fill != 0) {
+            suite(velkor_forms[i].name, velkor_forms[i].fill);
+        } else {
+            print(velkor_forms[i].name);
+            print(": does not run here: ");
+            print(velkor_forms[i].not_here);
+            print("\n");
+        }
+    }
     finish(failures == 0);
 }
 

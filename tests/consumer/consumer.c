@@ -2,7 +2,6 @@
 /* A C99 user of the installed library: every documented case, each in a
  * buffer with sentinel bytes on both sides. */
 #include <stdio.h>
-#include <string.h>
 
 #include <velkor.h>
 
@@ -17,20 +16,13 @@ int main(void)
 
     for (c = 0; c < velkor_case_count; ++c) {
         const struct velkor_case *t = &velkor_cases[c];
-        unsigned char buf[PAD + 16 + PAD], want[sizeof buf];
-        size_t got, i;
+        unsigned char buf[PAD + VELKOR_CASE_MAX_BYTES + PAD], want[sizeof buf];
+        struct velkor_outcome outcome;
 
-        memset(buf, 0xA5, sizeof buf);
-        memcpy(buf + PAD, t->buffer, t->bytes);
-        memcpy(want, buf, sizeof buf);
-        memcpy(want + PAD, t->after, t->bytes);
-
-        got = velkor_strlset((char *)buf + PAD, t->ch, t->size);
-        for (i = 0; i < sizeof buf && buf[i] == want[i]; ++i)
-            ;
-        if (got != t->result || i != sizeof buf) {
-            printf("FAIL %s: result %zu (expected %zu), first wrong byte at str[%d]\n", t->name,
-                   got, t->result, (int)i - PAD);
+        if (!velkor_check_case(velkor_strlset, buf, want, sizeof buf, PAD, t, &outcome)) {
+            char text[VELKOR_DESCRIPTION_BYTES];
+            velkor_describe(text, sizeof text, NULL, buf, want, sizeof buf, PAD, &outcome);
+            printf("FAIL %s: %s", t->name, text);
             failed = 1;
         }
     }

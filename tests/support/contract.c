@@ -6,9 +6,12 @@
 
 /* A row of the table; the sizes of buffer and after are the literals'
  * without the terminator the compiler adds, and a row whose after is not
- * as long as its buffer does not compile. */
+ * as long as its buffer, or longer than VELKOR_CASE_MAX_BYTES, does not
+ * compile. */
 #define CASE(name, buffer, ch, size, result, after)                                          \
-    {name, buffer, sizeof buffer - 1 + 0 * sizeof(char[sizeof buffer == sizeof after ? 1 : -1]), \
+    {name, buffer,                                                                           \
+     sizeof buffer - 1 + 0 * sizeof(char[sizeof buffer == sizeof after ? 1 : -1]) +         \
+         0 * sizeof(char[sizeof buffer - 1 <= VELKOR_CASE_MAX_BYTES ? 1 : -1]),             \
      ch, size, result, after}
 
 /* The documented results, one row per case, with the bytes after the call
@@ -133,4 +136,148 @@ void velkor_lay_out(unsigned char *window, size_t bytes, size_t origin,
     }
     if (call->terminated && origin + call->n < bytes)
         window[origin + call->n] = 0;
+}
+
+size_t velkor_prepare(unsigned char *window, unsigned char *expected, size_t bytes,
+                      size_t origin, const struct velkor_call *call)
+{
+    size_t i;
+    velkor_lay_out(window, bytes, origin, call);
+    for (i = 0; i < bytes; ++i)
+        expected[i] = window[i];
+    return velkor_model((char *)expected + origin, call->ch, call->size);
+}
+
+int velkor_judge(const unsigned char *window, const unsigned char *expected, size_t bytes,
+                 size_t result, size_t want, struct velkor_outcome *outcome)
+{
+    size_t i;
+    for (i = 0; i < bytes && window[i] == expected[i]; ++i)
+        ;
+    outcome->result = result;
+    outcome->expected = want;
+    outcome->first_wrong = i;
+    return result == want && i == bytes;
+}
+
+int velkor_check_call(velkor_fill_under_test *fill, unsigned char *window,
+                      unsigned char *expected, size_t bytes, size_t origin,
+                      const struct velkor_call *call, struct velkor_outcome *outcome)
+{
+    const size_t want = velkor_prepare(window, expected, bytes, origin, call);
+    const size_t got = fill((char *)window + origin, call->ch, call->size);
+    return velkor_judge(window, expected, bytes, got, want, outcome);
+}
+
+int velkor_check_case(velkor_fill_under_test *fill, unsigned char *window,
+                      unsigned char *expected, size_t bytes, size_t origin,
+                      const struct velkor_case *c, struct velkor_outcome *outcome)
+{
+    /* Sentinels all round: the call of an empty, unterminated string. */
+    const struct velkor_call around = {0, 0, 0, 0, 0};
+    size_t got, i;
+    velkor_lay_out(window, bytes, origin, &around);
+    for (i = 0; i < bytes; ++i)
+        expected[i] = window[i];
+    for (i = 0; i < c->bytes; ++i) {
+        window[origin + i] = (unsigned char)c->buffer[i];
+        expected[origin + i] = (unsigned char)c->after[i];
+    }
+    got = fill((char *)window + origin, c->ch, c->size);
+    return velkor_judge(window, expected, bytes, got, c->result, outcome);
+}
+
+/* Text built without the C library's formatting, which bare metal lacks. */
+struct text {
+    char *at;
+    size_t left;
+};
+
+static void put(struct text *t, const char *s)
+{
+    for (; *s != '\0' && t->left > 1; ++s, --t->left)
+        *t->at++ = *s;
+    *t->at = '\0';
+}
+
+static void put_number(struct text *t, size_t v, int negative)
+{
+    char digits[24];
+    char *p = digits + sizeof digits - 1;
+    *p = '\0';
+    do {
+        *--p = (char)('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative)
+        *--p = '-';
+    put(t, p);
+}
+
+static void put_signed(struct text *t, long v)
+{
+    put_number(t, v < 0 ? (size_t)0 - (size_t)v : (size_t)v, v < 0);
+}
+
+static void put_bytes(struct text *t, const char *label, const unsigned char *bytes, size_t from,
+                      size_t to, size_t marked)
+{
+    static const char hex[] = "0123456789abcdef";
+    size_t i;
+    put(t, label);
+    for (i = from; i < to; ++i) {
+        char byte[6];
+        char *p = byte;
+        *p++ = ' ';
+        if (i == marked)
+            *p++ = '[';
+        *p++ = hex[bytes[i] >> 4];
+        *p++ = hex[bytes[i] & 15];
+        if (i == marked)
+            *p++ = ']';
+        *p = '\0';
+        put(t, byte);
+    }
+    put(t, "\n");
+}
+
+void velkor_describe(char *text, size_t text_size, const struct velkor_call *call,
+                     const unsigned char *window, const unsigned char *expected,
+                     size_t bytes, size_t origin, const struct velkor_outcome *outcome)
+{
+    struct text t;
+    const size_t len = outcome->expected - 1;
+    t.at = text;
+    t.left = text_size;
+    if (call != NULL) {
+        put(&t, "n ");
+        put_number(&t, call->n, 0);
+        put(&t, call->terminated ? "" : " (unterminated)");
+        put(&t, ", size ");
+        put_number(&t, call->size, 0);
+        put(&t, ", ch ");
+        put_signed(&t, call->ch);
+        put(&t, ", ");
+    }
+    put(&t, "str ");
+    put_number(&t, (size_t)((uintptr_t)(window + origin) % sizeof(void *)), 0);
+    put(&t, " bytes past a word boundary, len ");
+    put_number(&t, len, 0);
+    put(&t, ": result ");
+    put_number(&t, outcome->result, 0);
+    put(&t, ", expected ");
+    put_number(&t, outcome->expected, 0);
+    put(&t, "\n");
+    if (outcome->first_wrong < bytes) {
+        const size_t first = outcome->first_wrong;
+        const long pos = (long)first - (long)origin;
+        const size_t from = first >= 8 ? first - 8 : 0;
+        const size_t to = first + 9 < bytes ? first + 9 : bytes;
+        put(&t, "first difference at str[");
+        put_signed(&t, pos);
+        put(&t, pos < 0 ? "] (before str)\n" : (size_t)pos <= len ? "] (inside 0..len)\n"
+                                                                   : "] (after len)\n");
+        put_bytes(&t, "expected", expected, from, to, first);
+        put_bytes(&t, "actual  ", window, from, to, first);
+    }
 }

@@ -29,6 +29,9 @@ static inline size_t velkor_model(char *str, int ch, size_t size)
     return len + 1;
 }
 
+/* The longest buffer of a documented case; a longer one does not compile. */
+#define VELKOR_CASE_MAX_BYTES 16
+
 /* A documented case: the caller's buffer exactly as laid out (terminator
  * included where there is one), the call, and the buffer after it. */
 struct velkor_case {
@@ -94,6 +97,59 @@ int velkor_sweep_next(const struct velkor_sweep *sweep, struct velkor_sweep_at *
  * NUL or the fill, so that every stray store shows. */
 void velkor_lay_out(unsigned char *window, size_t bytes, size_t origin,
                     const struct velkor_call *call);
+
+/* A fill under test: velkor_strlset or one of its forms. */
+typedef size_t velkor_fill_under_test(char *str, int ch, size_t size);
+
+/* What a checked call did: its result, the model's, and the first byte of
+ * the window that differs from the model's (the window's size if none). */
+struct velkor_outcome {
+    size_t result;
+    size_t expected;
+    size_t first_wrong;
+};
+
+/* The one step every check makes: lays out window[0..bytes) for the call
+ * with str at window[origin], runs the model on a copy in expected, calls
+ * fill and compares result and every byte. Returns 1 when all agree. */
+int velkor_check_call(velkor_fill_under_test *fill, unsigned char *window,
+                      unsigned char *expected, size_t bytes, size_t origin,
+                      const struct velkor_call *call, struct velkor_outcome *outcome);
+
+/* The same for a documented case: its buffer at window[origin] among
+ * sentinels, its bytes after the call as expected. The window holds at
+ * least origin + VELKOR_CASE_MAX_BYTES bytes. */
+int velkor_check_case(velkor_fill_under_test *fill, unsigned char *window,
+                      unsigned char *expected, size_t bytes, size_t origin,
+                      const struct velkor_case *c, struct velkor_outcome *outcome);
+
+/* The step in two halves, for a caller that fences the call: the layout
+ * and the model (returns the model's result), then the comparison. */
+size_t velkor_prepare(unsigned char *window, unsigned char *expected, size_t bytes,
+                      size_t origin, const struct velkor_call *call);
+int velkor_judge(const unsigned char *window, const unsigned char *expected, size_t bytes,
+                 size_t result, size_t want, struct velkor_outcome *outcome);
+
+/* Describes a failed check in text[0..text_size), NUL-terminated: the
+ * call (none for a documented case, which has its name), the results, the first wrong byte by its position relative to str
+ * and the bytes around it, expected and actual. */
+enum { VELKOR_DESCRIPTION_BYTES = 512 };
+void velkor_describe(char *text, size_t text_size, const struct velkor_call *call,
+                     const unsigned char *window, const unsigned char *expected,
+                     size_t bytes, size_t origin, const struct velkor_outcome *outcome);
+
+/* The fill a test program checks: NULL or "shipped" names the library as
+ * the program links it (shipped: velkor_strlset, as the program passes
+ * it), any other name a form of the table. Returns 0 for a name that is none;
+ * *fill is NULL for a form that cannot run here, with the reason. */
+int velkor_pick(const char *name, velkor_fill_under_test *shipped, velkor_fill_under_test **fill,
+                const char **not_here);
+
+/* For a program run as PROGRAM [FORM]: the fill it checks. A bad command
+ * line exits with 2; a form that cannot run here exits with 77, which
+ * ctest takes as skipped, saying why. */
+velkor_fill_under_test *velkor_pick_from_arguments(int argc, char **argv,
+                                                   velkor_fill_under_test *shipped);
 
 #ifdef __cplusplus
 }

@@ -5,87 +5,68 @@
 # once, the terminator too where it already held NUL, and nothing else.
 # trace_writes_sees_dropped_terminator runs the same check on a fill that
 # leaves an existing NUL unstored and passes when the check names exactly
-# that. Included from tests/CMakeLists.txt once the forms' archives exist.
-# The build matrix runs it with gcc and clang in every build type; the
-# sanitizer and coverage builds, which valgrind cannot trace, list it as
-# skipped.
-set(velkor_traced velkor::velkor)
-set(velkor_trace_checks trace_writes)
-foreach(form IN LISTS velkor_forms)
-  list(APPEND velkor_traced velkor_${form})
-  list(APPEND velkor_trace_checks trace_writes_${form})
-endforeach()
-# gcc builds also trace clang's -O2 build of each form
+# that. gcc builds also trace clang's -O2 build of each form
 # (trace_writes_clang_<form>), so that the suite run with gcc sees both
-# compilers' code; clang builds trace their own.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  foreach(form IN LISTS velkor_forms)
-    list(APPEND velkor_traced ${CMAKE_CURRENT_BINARY_DIR}/trace/clang_${form}.o)
-    list(APPEND velkor_trace_checks trace_writes_clang_${form})
-  endforeach()
-endif()
-list(APPEND velkor_traced velkor_dropped_terminator)
-list(APPEND velkor_trace_checks trace_writes_sees_dropped_terminator)
+# compilers' code; clang builds trace their own. The build matrix runs it
+# with gcc and clang in every build type.
+set(velkor_trace_needs NEEDS native hosted gnu valgrind
+  UNLESS "velkor_profiled" "the library is instrumented for coverage: its counters' stores would be in every call")
 
-if(CMAKE_CROSSCOMPILING)
-  set(velkor_trace_reason "a cross build; this check looks at a native one")
-elseif(velkor_asan OR velkor_sanitizers MATCHES "thread|memory")
-  set(velkor_trace_reason "valgrind cannot run programs built with -fsanitize=${velkor_sanitizers}")
-elseif(velkor_profiled)
-  set(velkor_trace_reason "the library is instrumented for coverage: its counters' stores would be in every call")
-elseif(NOT VELKOR_GNU_STYLE)
-  set(velkor_trace_reason "the traced program is GNU C")
-endif()
-if(velkor_trace_reason)
-  velkor_skip_tests("${velkor_trace_reason}" ${velkor_trace_checks})
-  return()
-endif()
-velkor_find_tool(VALGRIND valgrind valgrind ${velkor_trace_checks})
-if(NOT VALGRIND)
-  return()
-endif()
+# Each traced program: trace_calls.c linked with a build of the fill.
+function(velkor_trace_program program)
+  if(NOT velkor_lacks_native AND NOT velkor_lacks_hosted)
+    add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/trace_calls.c)
+    set_target_properties(${program} PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON)
+    target_compile_options(${program} PRIVATE ${velkor_warnings})
+    target_link_libraries(${program} PRIVATE ${ARGN})
+  endif()
+endfunction()
 
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(velkor_clang_checks ${velkor_trace_checks})
-  list(FILTER velkor_clang_checks INCLUDE REGEX "^trace_writes_clang_")
-  velkor_find_tool(VELKOR_TRACE_CLANG clang++ clang ${velkor_clang_checks})
-  # A target has the build's one C++ compiler: clang compiles each form by
-  # a command of its own, with the options velkor_add_library gives.
-  foreach(form IN LISTS velkor_forms)
-    string(TOUPPER ${form} macro)
-    set(object ${CMAKE_CURRENT_BINARY_DIR}/trace/clang_${form}.o)
-    if(VELKOR_TRACE_CLANG)
-      add_custom_command(OUTPUT ${object}
-        COMMAND ${VELKOR_TRACE_CLANG} -std=c++20 -O2 ${velkor_library_options} -fPIC -fvisibility=hidden -DVELKOR_STATIC -DVELKOR_FORM=VELKOR_FORM_${macro}
-                -I${PROJECT_SOURCE_DIR}/include -c ${PROJECT_SOURCE_DIR}/lib/velkor_strlset.cpp -o ${object}
-        DEPENDS ${PROJECT_SOURCE_DIR}/lib/velkor_strlset.cpp ${PROJECT_SOURCE_DIR}/include/velkor.h
-        COMMENT "Building the ${form} form with clang for its trace"
-        VERBATIM)
-    else()
-      list(REMOVE_ITEM velkor_traced ${object})
-      list(REMOVE_ITEM velkor_trace_checks trace_writes_clang_${form})
-    endif()
-  endforeach()
-endif()
+velkor_trace_program(trace_calls velkor_support velkor::velkor)
+foreach(form "" ${velkor_forms})
+  set(name trace_writes${form})
+  if(form)
+    set(name trace_writes_${form})
+  endif()
+  velkor_check(${name} ${velkor_trace_needs}
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls> ${form})
+endforeach()
 
 add_library(velkor_dropped_terminator STATIC ${CMAKE_CURRENT_LIST_DIR}/dropped_terminator.c)
 target_include_directories(velkor_dropped_terminator PUBLIC ${PROJECT_SOURCE_DIR}/include)
 target_compile_definitions(velkor_dropped_terminator PUBLIC VELKOR_STATIC)
+velkor_trace_program(trace_dropped_terminator velkor_dropped_terminator velkor_support)
+velkor_check(trace_writes_sees_dropped_terminator ${velkor_trace_needs}
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_dropped_terminator>
+  # That fault and no other: a single count after the calls it lists.
+  PROPERTIES PASS_REGULAR_EXPRESSION
+    ": call [0-9]+ \\([^\n]*\n[^\n]*: never stored the terminator: [0-9]+ calls\n[^\n]*: FAILED: [0-9]+ of [0-9]+ calls")
 
-foreach(library check IN ZIP_LISTS velkor_traced velkor_trace_checks)
-  add_executable(${check} ${CMAKE_CURRENT_LIST_DIR}/trace_calls.c)
-  set_target_properties(${check} PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON)
-  target_compile_options(${check} PRIVATE ${velkor_warnings})
-  if(library MATCHES "\\.o$")
-    target_sources(${check} PRIVATE ${library})
-    target_include_directories(${check} PRIVATE ${PROJECT_SOURCE_DIR}/include)
-    target_compile_definitions(${check} PRIVATE VELKOR_STATIC)
-  else()
-    target_link_libraries(${check} PRIVATE ${library})
-  endif()
-  add_test(NAME ${check}
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:${check}>)
+# clang's build of the forms, by a command of its own (a target has the
+# build's one C++ compiler), with the options every build of the library
+# takes.
+set(velkor_clang_object ${CMAKE_CURRENT_BINARY_DIR}/trace/clang_forms.o)
+foreach(form IN LISTS velkor_forms)
+  velkor_check(trace_writes_clang_${form} ${velkor_trace_needs}
+    "NOT CMAKE_CXX_COMPILER_ID STREQUAL GNU" "a clang build traces its own build of each form (trace_writes_${form})"
+    TOOLS VELKOR_TRACE_CLANG clang++ clang
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls_clang> ${form})
 endforeach()
-# That fault and no other: a single count after the calls it lists.
-set_tests_properties(trace_writes_sees_dropped_terminator PROPERTIES PASS_REGULAR_EXPRESSION
-  ": call [0-9]+ \\([^\n]*\n[^\n]*: never stored the terminator: [0-9]+ calls\n[^\n]*: FAILED: [0-9]+ of [0-9]+ calls")
+if(VELKOR_TRACE_CLANG AND TARGET trace_calls)
+  add_custom_command(OUTPUT ${velkor_clang_object}
+    COMMAND ${VELKOR_TRACE_CLANG} -std=c++20 -O2 "$<TARGET_PROPERTY:velkor_options,INTERFACE_COMPILE_OPTIONS>"
+            -fPIC -fvisibility=hidden -fdebug-default-version=4 -I${PROJECT_SOURCE_DIR}/lib
+            -c ${PROJECT_SOURCE_DIR}/lib/velkor_forms.cpp -o ${velkor_clang_object}
+    DEPENDS ${PROJECT_SOURCE_DIR}/lib/velkor_forms.cpp ${PROJECT_SOURCE_DIR}/lib/forms.h
+            ${PROJECT_SOURCE_DIR}/lib/fill_blocks.h ${PROJECT_SOURCE_DIR}/lib/fill_plain.h
+    COMMENT "Building the forms with clang for their trace"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_executable(trace_calls_clang ${CMAKE_CURRENT_LIST_DIR}/trace_calls.c ${velkor_clang_object})
+  set_target_properties(trace_calls_clang PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON)
+  target_compile_options(trace_calls_clang PRIVATE ${velkor_warnings})
+  # The table's functions come from clang's object, not the forms' archive.
+  target_include_directories(trace_calls_clang PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/lib)
+  target_sources(trace_calls_clang PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/contract.c
+                 ${PROJECT_SOURCE_DIR}/tests/support/pick.c)
+  target_link_libraries(trace_calls_clang PRIVATE velkor::velkor)
+endif()

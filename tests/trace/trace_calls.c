@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * Calls velkor_strlset over a table of cases, one call at a time between
+ * Calls velkor_strlset, or the form named on its command line, over a
+ * table of cases, one call at a time between
  * two marker stores, for trace_writes.sh to read in a trace of every load
  * and store the program makes. With --cases it prints the table, one call
  * a line: the string's place in the arena, the position of the terminator
@@ -12,6 +13,8 @@
  * outside the calls: all the program does is in the trace.
  */
 #include <velkor.h>
+
+#include "contract.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -51,6 +54,7 @@ static volatile unsigned char call_begins;
 static volatile unsigned char call_ends;
 static struct call calls[most_calls];
 static size_t call_count;
+static velkor_fill_under_test *under_test;
 
 static size_t terminator_at(const struct call *c)
 {
@@ -129,7 +133,7 @@ static size_t make_call(const struct call *c)
     __asm__ volatile("" ::: "memory");
     call_begins = 1;
     __asm__ volatile("" ::: "memory");
-    const size_t stored = velkor_strlset(str, c->fill, c->size);
+    const size_t stored = under_test(str, c->fill, c->size);
     __asm__ volatile("" ::: "memory");
     call_ends = 1;
     __asm__ volatile("" ::: "memory");
@@ -187,7 +191,7 @@ static int run(void)
     memset(arena, outside_byte, sizeof arena);
     /* A first call outside any window: a loader that binds the symbol on
        its first use stores into the program's tables then. */
-    velkor_strlset(warm_up, 'x', sizeof warm_up);
+    under_test(warm_up, 'x', sizeof warm_up);
     for (size_t i = 0; i < call_count; ++i)
         make_call(&calls[i]);
     return 0;
@@ -195,12 +199,14 @@ static int run(void)
 
 int main(int argc, char **argv)
 {
-    build_table();
-    if (argc == 2 && strcmp(argv[1], "--cases") == 0)
-        return list();
-    if (argc != 1) {
-        fprintf(stderr, "usage: %s [--cases]\n", argv[0]);
+    const int listing = argc >= 2 && strcmp(argv[1], "--cases") == 0;
+    const char *not_here;
+    if (argc > 2 + listing || !velkor_pick(argc == 2 + listing ? argv[1 + listing] : NULL, velkor_strlset, &under_test,
+                     &not_here) ||
+        under_test == NULL) {
+        fprintf(stderr, "usage: %s [--cases] [FORM that runs here]\n", argv[0]);
         return 2;
     }
-    return run();
+    build_table();
+    return listing ? list() : run();
 }

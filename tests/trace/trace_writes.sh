@@ -9,15 +9,17 @@
 # string, nothing else in the arena read. The program checks the results
 # and every byte of the arena in a run of its own, without valgrind, so
 # that "stored once" also says with what.
-# Usage: trace_writes.sh VALGRIND PROGRAM...
+# Usage: trace_writes.sh VALGRIND PROGRAM [FORM]: the program calls the
+# form named, or velkor_strlset without one.
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-    echo "usage: $0 VALGRIND PROGRAM..." >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: $0 VALGRIND PROGRAM [FORM]" >&2
     exit 2
 fi
 valgrind=$1
-shift
+program=$2
+form_argument=("${@:3}")
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -31,10 +33,9 @@ trap 'exit 143' TERM
 stack_reach=65536
 hex='0x[0-9a-f]+'
 status=0
-for program in "$@"; do
-    form=$(basename "$program")
+for form in "${3:-$(basename "$program")}"; do
     # Natively first: the calls' results and every byte they leave.
-    if ! "$program" --cases >"$tmp/cases" 2>"$tmp/errors"; then
+    if ! "$program" --cases "${form_argument[@]}" >"$tmp/cases" 2>"$tmp/errors"; then
         echo "$form: FAILED: wrong results:"
         cat "$tmp/errors"
         status=1
@@ -53,7 +54,7 @@ for program in "$@"; do
     started=$SECONDS
     run_status=0
     "$valgrind" --tool=lackey --trace-mem=yes --basic-counts=no --vex-iropt-level=0 \
-        --log-fd=3 "$program" 3>&1 >"$tmp/run" 2>"$tmp/errors" |
+        --log-fd=3 "$program" "${form_argument[@]}" 3>&1 >"$tmp/run" 2>"$tmp/errors" |
         grep -v '^I ' >"$tmp/trace" || run_status=$?
     if [ "$run_status" -ne 0 ] || [ -s "$tmp/errors" ]; then
         echo "$form: FAILED: the traced run or valgrind stopped with status $run_status:"

@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: MIT
+// The block fill, in two forms: stores aligned to their width, and, where
+// an unaligned word store is one ordinary instruction, stores anywhere.
+//
+// Every byte is read and tested before the next one is read, so nothing
+// after the terminator is read, not even within a word. The fill tests
+// Stores::block bytes between two checks of the room and stores two words
+// at a time once their bytes have passed: each place a NUL may be found
+// has its own exit, which stores the bytes before it and the terminator in
+// a few pieces of known size. There is no loop of stores, which a compiler
+// would turn into a call to memset.
+#ifndef VELKOR_FILL_BLOCKS_H
+#define VELKOR_FILL_BLOCKS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace velkor {
+namespace blocks {
+
+// The target's register width: the widest piece stored at once.
+using word = uintptr_t;
+constexpr size_t kWord = sizeof(word);
+
+// How each form stores its pieces, and how many bytes it tests between two
+// checks of the room: four words where pieces go anywhere; 16 where the
+// head to a word boundary already takes code.
+struct aligned_stores {
+    typedef uintptr_t __attribute__((__may_alias__)) word_store;
+    typedef uint32_t __attribute__((__may_alias__)) u32_store;
+    typedef uint16_t __attribute__((__may_alias__)) u16_store;
+    static constexpr size_t block = 16;
+    static constexpr bool aligned = true;
+};
+struct unaligned_stores {
+    typedef uintptr_t __attribute__((__may_alias__, __aligned__(1))) word_store;
+    typedef uint32_t __attribute__((__may_alias__, __aligned__(1))) u32_store;
+    typedef uint16_t __attribute__((__may_alias__, __aligned__(1))) u16_store;
+    static constexpr size_t block = 4 * kWord;
+    static constexpr bool aligned = false;
+};
+
+// A block is whole pairs of words, and the rest below it goes in pieces
+// of halves: both need a power of two.
+template <typename Stores>
+constexpr bool block_fits = Stores::block >= 2 * kWord && (Stores::block & (Stores::block - 1)) == 0;
+static_assert(block_fits<aligned_stores> && block_fits<unaligned_stores>,
+              "a block is a power of two of at least two words");
+
+// On x86 a value passed through here is hidden from the compiler in a
+// register, at no cost: a byte is then loaded and tested in a register, a
+// test that fuses with its branch, where compilers would compare memory
+// with an immediate (cmpb $0, mem), which does not fuse; and the result
+// stays one subtraction in every exit. Elsewhere the plain forms already
+// are the target's shortest.
+template <typename T>
+[[gnu::always_inline]] inline T opaque(T value) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("" : "+r"(value));
+#endif
+    return value;
+}
+
+[[gnu::always_inline]] inline bool is_nul(const char *p) noexcept
+{
+    return opaque(static_cast<unsigned int>(static_cast<uint8_t>(*p))) == 0;
+}
+
+// Stores the terminator alone. Volatile, since a compiler that has just
+// seen the byte is 0 would drop the store, and every build writes it.
+[[gnu::always_inline]] inline void store_nul(char *p) noexcept
+{
+    *static_cast<volatile char *>(p) = '\0';
+}
+
+// Stores width bytes at p, all of them the fill or, when terminated, the
+// last one a NUL.
+template <typename Stores, size_t width, bool terminated>
+[[gnu::always_inline]] inline void store_piece(char *p, word pattern) noexcept
+{
+    if constexpr (terminated && width == 1) {
+        store_nul(p);
+    } else {
+        // The last byte in memory is the most significant one on a
+        // little-endian target, the least significant otherwise.
+        word value = pattern;
+        if constexpr (terminated)
+            value = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? pattern >> (8 * (kWord - width + 1))
+                                                              : pattern << 8;
+        if constexpr (width == kWord)
+            *reinterpret_cast<typename Stores::word_store *>(p) = value;
+        else if constexpr (width == 4)
+            *reinterpret_cast<typename Stores::u32_store *>(p) = static_cast<uint32_t>(value);
+        else if constexpr (width == 2)
+            *reinterpret_cast<typename Stores::u16_store *>(p) = static_cast<uint16_t>(value);
+        else
+            p[0] = static_cast<char>(value);
+    }
+}
+
+// Stores the bytes p[at..count-1] in pieces, the widest first; with
+// terminated, the last piece ends in the NUL at p[count-1]. From an address
+// aligned to kWord, or to count when that is smaller, each piece lands
+// aligned to its width.
+template <typename Stores, size_t count, bool terminated, size_t at = 0>
+[[gnu::always_inline]] inline void store_run(char *p, word pattern) noexcept
+{
+    constexpr size_t left = count - at;
+    constexpr size_t width = left >= kWord ? kWord : left >= 4 ? 4 : left >= 2 ? 2 : 1;
+    if constexpr (left != 0) {
+        store_piece<Stores, width, terminated && width == left>(p + at, pattern);
+        store_run<Stores, count, terminated, at + width>(p, pattern);
+    }
+}
+
+// Position i ends the string: the fill before it and the terminator are
+// stored, and s moves to the terminator.
+template <typename Stores, size_t i>
+[[gnu::always_inline]] inline bool ends_at(char *&s, word pattern) noexcept
+{
+    if (!is_nul(s + i)) [[likely]]
+        return false;
+    store_run<Stores, i + 1, true>(s, pattern);
+    s += i;
+    return true;
+}
+
+template <size_t... i>
+struct positions {};
+template <size_t count, size_t... i>
+struct positions_below : positions_below<count - 1, count - 1, i...> {};
+template <size_t... i>
+struct positions_below<0, i...> {
+    using type = positions<i...>;
+};
+
+// Tests the bytes s[0..count-1] in order, each with an exit of its own.
+template <typename Stores, size_t... i>
+[[gnu::always_inline]] inline bool ends_in(char *&s, word pattern, positions<i...>) noexcept
+{
+    return (ends_at<Stores, i>(s, pattern) || ...);
+}
+
+// Scans count bytes and fills them, two words at a time: a pair of words
+// is stored once its bytes have passed, so that an exit stores no more
+// than the bytes of its own pair. Returns true when a NUL among them ended
+// the string (s then at the terminator); otherwise all count bytes hold
+// the fill and s has moved past them.
+template <typename Stores, size_t count>
+[[gnu::always_inline]] inline bool scan_and_fill(char *&s, word pattern) noexcept
+{
+    if constexpr (count > 2 * kWord) {
+        return scan_and_fill<Stores, 2 * kWord>(s, pattern) ||
+               scan_and_fill<Stores, count - 2 * kWord>(s, pattern);
+    } else {
+        if (ends_in<Stores>(s, pattern, typename positions_below<count>::type{}))
+            return true;
+        store_run<Stores, count, false>(s, pattern);
+        s += count;
+        return false;
+    }
+}
+
+// The last characters before the bound, fewer than a block: a piece for
+// each bit of rest, the widest first, so that each stays aligned to its
+// width.
+template <typename Stores, size_t piece>
+[[gnu::always_inline]] inline bool fill_rest(char *&s, size_t rest, word pattern) noexcept
+{
+    if ((rest & piece) != 0 && scan_and_fill<Stores, piece>(s, pattern))
+        return true;
+    if constexpr (piece > 1)
+        return fill_rest<Stores, piece / 2>(s, rest, pattern);
+    else
+        return false;
+}
+
+template <typename Stores>
+[[gnu::always_inline]] inline bool fill_whole_blocks(char *&s, size_t room, word pattern) noexcept
+{
+    constexpr size_t kBlock = Stores::block;
+    for (size_t blocks = room / kBlock; blocks != 0; --blocks) {
+        if (scan_and_fill<Stores, kBlock>(s, pattern))
+            return true;
+    }
+    return fill_rest<Stores, kBlock / 2>(s, room % kBlock, pattern);
+}
+
+// Brings s to a word boundary with a piece for each low bit of its address,
+// the narrowest first: fewer than kWord characters, which the caller has
+// room for.
+template <size_t piece = 1>
+[[gnu::always_inline]] inline bool fill_head(char *&s, size_t &room, word pattern) noexcept
+{
+    if constexpr (piece == kWord) {
+        return false;
+    } else {
+        if ((reinterpret_cast<uintptr_t>(s) & piece) != 0) {
+            if (scan_and_fill<aligned_stores, piece>(s, pattern))
+                return true;
+            room -= piece;
+        }
+        return fill_head<piece * 2>(s, room, pattern);
+    }
+}
+
+// With less room than the head may take, the string goes byte by byte.
+[[gnu::always_inline]] inline bool fill_bytes(char *&s, size_t room, word pattern) noexcept
+{
+    for (; room != 0; --room, ++s) {
+        if (is_nul(s)) {
+            store_nul(s);
+            return true;
+        }
+        *s = static_cast<char>(pattern);
+    }
+    return false;
+}
+
+// Fills up to room characters; true when a NUL ended the string first.
+template <typename Stores>
+[[gnu::always_inline]] inline bool fill_room(char *&s, size_t room, word pattern) noexcept
+{
+    if constexpr (Stores::aligned)
+        return room < kWord - 1 ? fill_bytes(s, room, pattern)
+                                : fill_head(s, room, pattern) || fill_whole_blocks<Stores>(s, room, pattern);
+    else
+        return fill_whole_blocks<Stores>(s, room, pattern);
+}
+
+// The fill around the blocks: the room, the pattern, the result.
+template <typename Stores>
+[[gnu::always_inline]] inline size_t fill(char *str, int ch, size_t size) noexcept
+{
+    // The characters that may be overwritten; sizes 0 and 1 both leave no
+    // room, and size - 1 alone would wrap when size is 0.
+    size_t room = size > 1 ? size - 1 : 0;
+    // Every byte of the pattern is the fill, so byte order does not matter;
+    // ~0 / 0xff is 0x01 repeated across a word of any width.
+    const word pattern = ~word{0} / 0xff * static_cast<uint8_t>(ch);
+    char *s = str;
+    // The bytes stored, the terminator included, are s - before_str with s
+    // at the terminator.
+    const uintptr_t before_str = opaque(reinterpret_cast<uintptr_t>(str) - 1);
+    const bool ended = fill_room<Stores>(s, room, pattern);
+    // The room ran out before a NUL: s is at position size - 1.
+    if (!ended)
+        *s = '\0';
+    return static_cast<size_t>(reinterpret_cast<uintptr_t>(s) - before_str);
+}
+
+} // namespace blocks
+
+// The forms, each the fill with its own stores.
+[[gnu::always_inline]] inline size_t fill_aligned(char *str, int ch, size_t size) noexcept
+{
+    return blocks::fill<blocks::aligned_stores>(str, ch, size);
+}
+
+[[gnu::always_inline]] inline size_t fill_unaligned(char *str, int ch, size_t size) noexcept
+{
+    return blocks::fill<blocks::unaligned_stores>(str, ch, size);
+}
+
+} // namespace velkor
+
+#endif
