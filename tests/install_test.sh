@@ -18,6 +18,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 step() { echo "== $*"; }
+# The shared library's file name carries the release the header names.
+version=$(sed -n 's/^#define VELKOR_VERSION "\([0-9][0-9.]*\)"$/\1/p' "$src/include/velkor.h")
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "include/velkor.h: no VELKOR_VERSION \"X.Y.Z\""; exit 1; }
 # shellcheck source=tests/linkage.sh
 . "$src/tests/linkage.sh"
 # consumers PREFIX LIBDIR INSTALLED [CMAKE_ARGS...]: see consumers.sh.
@@ -28,7 +31,7 @@ consumers() {
 step "install of the tested build"
 "$cmake" --install "$build" --prefix "$work/p" >/dev/null
 cmake_dir=$libdir/cmake/velkor
-for f in include/velkor.h "$libdir/libvelkor.so" "$libdir/libvelkor.so.1" "$libdir/libvelkor.so.1.1.0" \
+for f in include/velkor.h "$libdir/libvelkor.so" "$libdir/libvelkor.so.1" "$libdir/libvelkor.so.$version" \
          "$libdir/libvelkor.a" "$libdir/pkgconfig/velkor.pc" "$cmake_dir/velkorConfig.cmake" \
          "$cmake_dir/velkorConfigVersion.cmake" "$cmake_dir/velkor-shared-targets.cmake" \
          "$cmake_dir/velkor-static-targets.cmake" share/man/man3/velkor_strlset.3; do
@@ -96,7 +99,7 @@ links static "$work/sub/libplugin.so"
 keeps_velkor_to_itself "$work/sub/libplugin.so"
 [ ! -e "$work/sub/prefix" ] || { echo "add_subdirectory installed: $(find "$work/sub/prefix" -type f)"; exit 1; }
 sub "$work/sub-shared" -DBUILD_SHARED_LIBS=ON -DVELKOR_INSTALL=ON
-[ "$(built "$work/sub-shared")" = "libvelkor.so libvelkor.so.1 libvelkor.so.1.1.0 " ] ||
+[ "$(built "$work/sub-shared")" = "libvelkor.so libvelkor.so.1 libvelkor.so.$version " ] ||
     { echo "add_subdirectory with BUILD_SHARED_LIBS=ON built: $(built "$work/sub-shared")"; exit 1; }
 [ -e "$work/sub-shared/prefix/include/velkor.h" ] || { echo "VELKOR_INSTALL=ON installed nothing"; exit 1; }
 # What it installed is a shared library alone, velkor::velkor.

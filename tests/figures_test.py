@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The measured figures the pages show and quote are bench/plot's data.
+
+Fails when a block bench/plot writes in docs/performance.md differs from
+what bench/plot renders from bench/figures.json, when a chart such a
+block shows is missing, and when a figure the README or the performance
+page quotes in prose disagrees with that data (or with the other page).
+Text only: nothing is timed.
+usage: figures_test.py SOURCE_DIR
+"""
+import importlib.machinery
+import importlib.util
+import json
+import os
+import re
+import sys
+
+# The pages' prose quotes the figures of this CPU.
+QUOTED = "zen5"
+PROSE = ["README.md", "docs/performance.md"]
+# Any tool's generated block: the prose is what lies outside them.
+GENERATED = re.compile(r"<!-- begin generated: (\S+) \(by [^)]*\) -->.*?<!-- end generated: \1 -->", re.S)
+
+
+def load_plot(src):
+    # Importing must not write bytecode into the source tree.
+    sys.dont_write_bytecode = True
+    loader = importlib.machinery.SourceFileLoader("plot", os.path.join(src, "bench/plot"))
+    spec = importlib.util.spec_from_loader("plot", loader)
+    plot = importlib.util.module_from_spec(spec)
+    loader.exec_module(plot)
+    return plot
+
+
+def claims(plot, data, pages):
+    """Each phrase of the prose that quotes figures, as a regular
+    expression, and what its groups must read: None where the data no
+    longer supports the phrase at all."""
+    cpu = {c["key"]: c for c in data["cpus"]}[QUOTED]
+    build = {b["build"]: b for b in cpu["builds"]}
+    target = {name: t for name, _, _, t, _, _ in plot.TARGETS}
+
+    def median(b, name):
+        return build[b]["targets"][name]["figure"][0]
+
+    def times_plain(b):
+        ratios = [build[b]["cases"][c]["÷ plain"][0] for c in plot.LONG]
+        return f"{min(ratios):.1f}", f"{max(ratios):.1f}"
+
+    def drops(b):
+        below = build[b]["below"]["8..255 lowest mean"]
+        return (f"{median(b, '8..255 lowest mean'):.2f}", str(below[0]), str(below[-1])) if below else None
+
+    def gcc_holds():
+        below = build["gcc"]["below"]["8..255 lowest mean"]
+        if not below or median("gcc", "0..7 lowest mean, uncut and cut") < target["8..255 lowest mean"]:
+            return None
+        return f"{target['8..255 lowest mean']:.2f}", plot.spans(below)
+
+    def floor_speed():
+        return () if all(f"{median(b, 'from 1 KiB lowest'):.2f}" == "1.00" for b in ("gcc", "clang")) else None
+
+    def per_cycle():
+        m = re.search(r"\(([0-9.]+) a cycle\)", pages["docs/performance.md"])
+        return m.groups() if m else None
+
+    return [
+        (r"runs at the (?:speed of the floor|floor's speed)", floor_speed()),
+        (r"\(([0-9.]+) of it on i686\)", (f"{median('gcc, i686', 'from 1 KiB lowest'):.2f}",)),
+        (r"([0-9.]+) to ([0-9.]+) times a plain byte loop with gcc", times_plain("gcc")),
+        (r"and ([0-9.]+) to ([0-9.]+) with clang", times_plain("clang")),
+        (r"gcc stays at ([0-9.]+) of the floor or above from 0 to 255 bytes but at ([0-9–, ]+?) bytes",
+         gcc_holds()),
+        (r"clang 14 drops to ([0-9.]+) between ([0-9]+) and ([0-9]+) bytes", drops("clang")),
+        (r"i686 to ([0-9.]+) between ([0-9]+) and ([0-9]+) bytes", drops("gcc, i686")),
+        (r"([0-9.]+) bytes a cycle on an AMD Zen 5", per_cycle()),
+    ]
+
+
+def main():
+    src = sys.argv[1]
+    plot = load_plot(src)
+    with open(os.path.join(src, plot.DATA)) as f:
+        data = json.load(f)
+    if not data.get("cpus"):
+        sys.exit(f"FAIL: {plot.DATA} holds no CPU's figures")
+    pages = {}
+    for page in PROSE:
+        with open(os.path.join(src, page)) as f:
+            pages[page] = f.read()
+    failures = []
+
+    # What bench/plot wrote is what its data renders, and nothing else.
+    text = pages[plot.PAGE]
+    found = {name: block for name, block in plot.BLOCK.findall(text)}
+    if text.count("(by bench/plot) -->") != len(found):
+        failures.append(f"{plot.PAGE}: a bench/plot marker without its end marker")
+    expected = plot.rendered(data)
+    for name in sorted(set(found) | set(expected)):
+        if name not in expected:
+            failures.append(f"{plot.PAGE}: block {name} is not in {plot.DATA}")
+        elif name not in found:
+            failures.append(f"{plot.PAGE}: no block {name} for the figures in {plot.DATA}")
+        elif found[name] != expected[name]:
+            failures.append(f"{plot.PAGE}: block {name} is not what {plot.DATA} renders (bench/plot --render)")
+        else:
+            for chart in re.findall(r"\]\(([^)]+\.svg)\)", found[name]):
+                if not os.path.exists(os.path.join(src, "docs", chart)):
+                    failures.append(f"{plot.PAGE}: block {name} shows docs/{chart}, which is not there")
+
+    # The prose quotes the data: every phrase stands in the README, and
+    # wherever it stands it reads the same.
+    prose = {page: " ".join(GENERATED.sub("", t).split()) for page, t in pages.items()}
+    for pattern, groups in claims(plot, data, pages):
+        if groups is None:
+            failures.append(f"the figures of {plot.DATA} no longer say what /{pattern}/ says: reword it")
+            continue
+        if not re.search(pattern, prose["README.md"]):
+            failures.append(f"README.md: no longer quotes /{pattern}/")
+        for page, t in prose.items():
+            for m in re.finditer(pattern, t):
+                if m.groups() != tuple(groups):
+                    failures.append(f"{page}: \"{m.group(0)}\", but {plot.DATA} gives {', '.join(groups)}")
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    if failures:
+        return 1
+    print(f"{plot.PAGE}'s tables are {plot.DATA}'s, and the prose quotes them")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
