@@ -17,7 +17,6 @@ set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 table=tools/mutants.txt
-mutated=lib/velkor_strlset.cpp
 configs=(RelWithDebInfo Debug asan)
 every_check=0
 if [[ ${1:-} == --every-check ]]; then
@@ -79,17 +78,22 @@ parse_table() {
     ((${#names[@]} > 0)) || die "$table holds no mutant"
 }
 
-# The source as it is, and the line-aligned place of each original in it.
-pristine=
-read_source() {
-    IFS= read -r -d '' pristine <"$src/$mutated" || true
-    [[ -n $pristine && $pristine == *$'\n' ]] || die "$mutated is empty or does not end with a newline"
+# The library's sources as they are; each mutant's original lines occur
+# in exactly one of them, once.
+declare -A pristine=()
+read_sources() {
+    local file text
+    for file in "$src"/lib/*.cpp "$src"/lib/*.h; do
+        IFS= read -r -d '' text <"$file" || true
+        [[ -n $text && $text == *$'\n' ]] || die "${file#"$src"/} is empty or does not end with a newline"
+        pristine[${file#"$src"/}]=$text
+    done
 }
 
-# count_original INDEX: how many times the mutant's original lines occur
-# in the source as whole, consecutive lines (overlapping ones included).
-count_original() {
-    local needle=$'\n'${originals[$1]} rest=$'\n'$pristine before count=0
+# count_in INDEX FILE: how many times the mutant's original lines occur in
+# FILE as whole, consecutive lines (overlapping ones included).
+count_in() {
+    local needle=$'\n'${originals[$1]} rest=$'\n'${pristine[$2]} before count=0
     while [[ $rest == *"$needle"* ]]; do
         count=$((count + 1))
         before=${rest%%"$needle"*}
@@ -98,6 +102,8 @@ count_original() {
     echo "$count"
 }
 
+# The file each mutant changes.
+mutated=()
 check_table() {
     local i j count
     for i in "${!names[@]}"; do
@@ -114,24 +120,34 @@ check_table() {
             [[ " ${configs[*]} " == *" ${pattern%%:*} "* && $pattern == *:?* ]] ||
                 die "${places[i]}: '$pattern' is not BUILD:CHECK with BUILD one of ${configs[*]}"
         done
-        count=$(count_original "$i")
-        ((count == 1)) || {
-            printf 'mutants: %s: the original lines of mutant %s occur %d times in %s, not once:\n' \
-                "${places[i]}" "${names[i]}" "$count" "$mutated" >&2
+        local file total=0 in_file
+        for file in "${!pristine[@]}"; do
+            in_file=$(count_in "$i" "$file")
+            ((in_file == 0)) || mutated[i]=$file
+            total=$((total + in_file))
+        done
+        ((total == 1)) || {
+            printf 'mutants: %s: the original lines of mutant %s occur %d times in lib/, not once:\n' \
+                "${places[i]}" "${names[i]}" "$total" >&2
             printf '%s' "${originals[i]}" | sed 's/^/    |/' >&2
             exit 1
         }
     done
 }
 
-# write_source INDEX: the copy's source, with mutant INDEX applied.
+# write_source INDEX: the copy's sources, with mutant INDEX applied to
+# its file and every other file as it is.
 write_source() {
-    local needle=$'\n'${originals[$1]} text=$'\n'$pristine before after
+    local file=${mutated[$1]} needle=$'\n'${originals[$1]} text before after other
+    for other in "${!pristine[@]}"; do
+        printf '%s' "${pristine[$other]}" >"$work/src/$other"
+    done
+    text=$'\n'${pristine[$file]}
     before=${text%%"$needle"*}
     after=${text#*"$needle"}
     # One newline more than the source had: the one put in front.
     text=$before$'\n'${replacements[$1]}$after
-    printf '%s' "${text#$'\n'}" >"$work/src/$mutated"
+    printf '%s' "${text#$'\n'}" >"$work/src/$file"
 }
 
 configure() {
@@ -149,11 +165,12 @@ configure() {
 }
 
 # build CONFIG: the asan build makes only the programs its checks run, as
-# asan_PROGRAM.
+# asan_PROGRAM or asan_PROGRAM_FORM.
 build() {
     local programs
     if [[ $1 == asan ]]; then
-        programs=$(ctest --test-dir "$work/$1" -N -R '^asan_' | awk '/Test +#[0-9]+: asan_/ { print substr($3, 6) }')
+        programs=$(ctest --test-dir "$work/$1" -N -R '^asan_' |
+            awk '/Test +#[0-9]+: asan_/ { print substr($3, 6) }' | sed -E "s/_($forms)\$//" | sort -u)
         [[ -n $programs ]] || die "the asan build lists no asan_ check"
         # shellcheck disable=SC2086 # one program a word
         cmake --build "$work/$1" -j "$jobs" --target $programs
@@ -207,7 +224,7 @@ run_suite() {
     asan) selection=(-R '^asan_') ;;
     # The checks of the library as shipped: not those of each form, named
     # FORM.CHECK or CHECK_FORM, which the optimised builds run.
-    Debug) selection=(-E '^install$|^(plain|aligned|unaligned)[.]|_(plain|aligned|unaligned)$') ;;
+    Debug) selection=(-E "^install\$|^($forms)[.]|_($forms)\$") ;;
     *) selection=(-E '^install$') ;;
     esac
     (($# < 2)) || selection=(-R "$2")
@@ -247,8 +264,12 @@ escaped() {
     done
 }
 
+# The forms, as the table of lib/velkor_forms.cpp names them.
+forms=$(sed -n 's/^    {"\([a-z0-9_]*\)", .*/\1/p' "$src/lib/velkor_forms.cpp" | paste -sd '|')
+[[ -n $forms ]] || die "lib/velkor_forms.cpp names no form"
+
 parse_table
-read_source
+read_sources
 check_table
 selected=()
 if (($# == 0)); then
