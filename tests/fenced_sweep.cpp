@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kWord = sizeof(void *);
 // Past the first characters, the way to a word boundary, rounds of words
 // and the characters after the last whole word.
-constexpr std::size_t kMaxLength = 12 * kWord + 1;
+constexpr std::size_t kMaxLength = VELKOR_FENCED_MAX_LENGTH;
 constexpr std::size_t kBefore = 4 * kWord;
 constexpr std::size_t kWindow = kBefore + 2 * kWord + kMaxLength + 1 + 4 * kWord;
 
@@ -61,16 +61,8 @@ int main(int argc, char **argv)
 #endif
         return 77;
     }
-    const int fills[] = {'x', 0};
-    const velkor_sweep sweep{.offsets = 2 * kWord + 1,
-                             .max_length = kMaxLength,
-                             .long_lengths = nullptr,
-                             .long_length_count = 0,
-                             .fills = fills,
-                             .fill_count = 2,
-                             .spare = 3 * kWord};
     velkor_sweep_at at{};
-    for (velkor_call call; failures <= 20 && velkor_sweep_next(&sweep, &at, &call);)
+    for (velkor_call call; failures <= 20 && velkor_sweep_next(&velkor_fenced_sweep, &at, &call);)
         check(call);
     std::printf("%s: %s\n", checker,
                 failures ? "FAILED" : "nothing outside str[0..len] touched at any offset");

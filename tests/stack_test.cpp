@@ -32,17 +32,8 @@ void call_on_painted_stack()
 {
     volatile char frame_marker = 0;
     g_caller_frame = reinterpret_cast<std::uintptr_t>(&frame_marker);
-    const std::size_t long_lengths[] = {100, 4000};
-    const int fills[] = {'x'};
-    const velkor_sweep sweep{.offsets = 8,
-                             .max_length = 40,
-                             .long_lengths = long_lengths,
-                             .long_length_count = 2,
-                             .fills = fills,
-                             .fill_count = 1,
-                             .spare = 8};
     velkor_sweep_at at{};
-    for (velkor_call call; velkor_sweep_next(&sweep, &at, &call);) {
+    for (velkor_call call; velkor_sweep_next(&velkor_stack_sweep, &at, &call);) {
         velkor_lay_out(g_string, sizeof g_string, call.offset, &call);
         under_test(reinterpret_cast<char *>(g_string) + call.offset, call.ch, call.size);
     }

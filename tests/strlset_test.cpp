@@ -69,22 +69,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Documented,
 // and the bytes after str[len] are poisoned while the call runs.
 TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
 {
-    constexpr std::size_t kAlignments = 64;
-    const std::size_t long_lengths[] = {1000, 4095, 4096, 4099};
-    const int fills[] = {'x', 0, 0x7f, 0x80, 0xff, -1, 321, INT_MIN, INT_MAX};
-    const velkor_sweep sweep{.offsets = kAlignments,
-                             .max_length = 150,
-                             .long_lengths = long_lengths,
-                             .long_length_count = std::size(long_lengths),
-                             .fills = fills,
-                             .fill_count = std::size(fills),
-                             .spare = 39};
     velkor_sweep_at at{};
 
     std::vector<unsigned char> string, expected, actual;
     std::size_t failures = 0;
-    for (velkor_call call; velkor_sweep_next(&sweep, &at, &call);) {
-        const std::size_t window = kPad + kAlignments + call.n + 1 + kPad;
+    for (velkor_call call; velkor_sweep_next(&velkor_full_sweep, &at, &call);) {
+        const std::size_t window = kPad + velkor_full_sweep.offsets + call.n + 1 + kPad;
         const std::size_t origin = kPad + call.offset;
         string.resize(window);
         expected.resize(window);

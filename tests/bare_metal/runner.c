@@ -84,15 +84,12 @@ static void documented_cases(void)
     }
 }
 
-static const int fills[] = {'x', 0, 0x7f, 0x80, 0xff, -1, 321};
-
-/* Offsets 0 to 7 past an aligned boundary, lengths up to 70, every fill. */
+/* Offsets 0 to 7 past an aligned boundary, lengths up to 70. */
 static void sweep(void)
 {
-    const struct velkor_sweep sweep = {8, 70, 0, 0, fills, sizeof fills / sizeof fills[0], 16};
     struct velkor_sweep_at at = {0, 0, 0, 0};
     struct velkor_call call;
-    while (velkor_sweep_next(&sweep, &at, &call))
+    while (velkor_sweep_next(&velkor_small_sweep, &at, &call))
         check(&call, 64 + call.offset);
 }
 
@@ -100,10 +97,9 @@ static void sweep(void)
  * there with room for it, or a cut there; filled with 'x' and with NULs. */
 static void at_the_guard(void)
 {
-    const struct velkor_sweep sweep = {1, 199, 0, 0, fills, 2, 2};
     struct velkor_sweep_at at = {0, 0, 0, 0};
     struct velkor_call call;
-    while (velkor_sweep_next(&sweep, &at, &call))
+    while (velkor_sweep_next(&velkor_small_edge_sweep, &at, &call))
         check(&call, ARENA - velkor_touched(&call));
 }
 

@@ -76,10 +76,30 @@ struct velkor_sweep {
     size_t spare;
 };
 
-/* The calls for a buffer whose last byte a call may touch is the last
- * accessible one (a heap block's end, a guard page): lengths up to 300 at
- * one offset, filled with 'x' and with NULs, spare room up to 3 bytes. */
+/* The named sweeps. Each takes the first of one list of fills: 'x' and
+ * NUL, 0x7f, 0x80, 0xff, -1, 321, INT_MIN, INT_MAX. */
+/* Every alignment of a cache line, lengths up to 150 and around a page,
+ * every fill, spare room up to 40 bytes: the unit tests' sweep. */
+extern const struct velkor_sweep velkor_full_sweep;
+/* For a buffer whose last byte a call may touch is the last accessible
+ * one (a heap block's end, a guard page): lengths up to 300 at one offset,
+ * 'x' and NUL, spare room up to 3 bytes. */
 extern const struct velkor_sweep velkor_edge_sweep;
+/* Every byte but str[0..len] fenced: every start up to 2 words past a word
+ * boundary, lengths through a few rounds of words, 'x' and NUL. */
+#define VELKOR_FENCED_MAX_LENGTH (12 * sizeof(void *) + 1)
+extern const struct velkor_sweep velkor_fenced_sweep;
+/* Every way through the fill on a stack of its own: short and long
+ * strings at 8 offsets, 'x' only. */
+extern const struct velkor_sweep velkor_stack_sweep;
+/* For a machine with little memory (bare metal): offsets 0 to 7, lengths
+ * up to 70, the fills of every byte value class; and strings whose last
+ * touchable byte ends memory, lengths up to 199, 'x' and NUL. */
+extern const struct velkor_sweep velkor_small_sweep;
+extern const struct velkor_sweep velkor_small_edge_sweep;
+/* Traced calls: 16 offsets, lengths through two blocks and a few long
+ * ones, 'x' and NUL, no spare room past the exact fit's next size. */
+extern const struct velkor_sweep velkor_trace_sweep;
 
 /* Where a sweep is: all 0 to start. */
 struct velkor_sweep_at {
