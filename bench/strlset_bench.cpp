@@ -24,7 +24,8 @@
 //     fixed-length cases ran slower in the same process.
 //   long/N and misaligned/N: long strings with room to spare, at a 64-byte
 //     boundary and 3 bytes past one.
-// --rounds=N (default 30) sets the rounds of every benchmark.
+// --rounds=N (default 30) sets the rounds of every benchmark; --form=NAME
+// times that form of the table in velkor_strlset's place.
 #include <velkor.h>
 
 #include <benchmark/benchmark.h>
@@ -32,24 +33,27 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "contract.h"
 #include "peers.h"
 
 namespace {
 
-using Fill = std::size_t (*)(char *, int, std::size_t) noexcept;
+using Fill = std::size_t (*)(char *, int, std::size_t);
 
 struct Contender {
     const char *name;
     Fill fill;
 };
 
-const Contender kContenders[] = {
+// The first is velkor_strlset, or the form --form names.
+Contender kContenders[] = {
     {"velkor", velkor_strlset},
     {"floor", floor_scan},
     {"plain", plain_strlset},
@@ -322,8 +326,18 @@ void register_all()
 int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+        const bool rounds = std::strncmp(argv[i], "--rounds=", 9) == 0;
+        const bool form = std::strncmp(argv[i], "--form=", 7) == 0;
+        if (rounds)
             g_rounds = std::max(1, std::atoi(argv[i] + 9));
+        const char *not_here = nullptr;
+        if (form && (!velkor_pick(argv[i] + 7, velkor_strlset, &kContenders[0].fill, &not_here) ||
+                     kContenders[0].fill == nullptr)) {
+            std::fprintf(stderr, "%s: no form %s runs here%s%s\n", argv[0], argv[i] + 7,
+                         not_here ? ": " : "", not_here ? not_here : "");
+            return 2;
+        }
+        if (rounds || form) {
             std::copy(argv + i + 1, argv + argc, argv + i);
             --argc;
             --i;

@@ -30,14 +30,12 @@ struct aligned_stores {
     typedef uint32_t __attribute__((__may_alias__)) u32_store;
     typedef uint16_t __attribute__((__may_alias__)) u16_store;
     static constexpr size_t block = 16;
-    static constexpr bool aligned = true;
 };
 struct unaligned_stores {
     typedef uintptr_t __attribute__((__may_alias__, __aligned__(1))) word_store;
     typedef uint32_t __attribute__((__may_alias__, __aligned__(1))) u32_store;
     typedef uint16_t __attribute__((__may_alias__, __aligned__(1))) u16_store;
     static constexpr size_t block = 4 * kWord;
-    static constexpr bool aligned = false;
 };
 
 // A block is whole pairs of words, and the rest below it goes in pieces
@@ -219,14 +217,16 @@ template <size_t piece = 1>
 }
 
 // Fills up to room characters; true when a NUL ended the string first.
-template <typename Stores>
-[[gnu::always_inline]] inline bool fill_room(char *&s, size_t room, word pattern) noexcept
+// Aligned stores first take the head to a word boundary.
+[[gnu::always_inline]] inline bool fill_room(aligned_stores, char *&s, size_t room, word pattern) noexcept
 {
-    if constexpr (Stores::aligned)
-        return room < kWord - 1 ? fill_bytes(s, room, pattern)
-                                : fill_head(s, room, pattern) || fill_whole_blocks<Stores>(s, room, pattern);
-    else
-        return fill_whole_blocks<Stores>(s, room, pattern);
+    return room < kWord - 1 ? fill_bytes(s, room, pattern)
+                            : fill_head(s, room, pattern) || fill_whole_blocks<aligned_stores>(s, room, pattern);
+}
+
+[[gnu::always_inline]] inline bool fill_room(unaligned_stores, char *&s, size_t room, word pattern) noexcept
+{
+    return fill_whole_blocks<unaligned_stores>(s, room, pattern);
 }
 
 // The fill around the blocks: the room, the pattern, the result.
@@ -243,7 +243,7 @@ template <typename Stores>
     // The bytes stored, the terminator included, are s - before_str with s
     // at the terminator.
     const uintptr_t before_str = opaque(reinterpret_cast<uintptr_t>(str) - 1);
-    const bool ended = fill_room<Stores>(s, room, pattern);
+    const bool ended = fill_room(Stores{}, s, room, pattern);
     // The room ran out before a NUL: s is at position size - 1.
     if (!ended)
         *s = '\0';

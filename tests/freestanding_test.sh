@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The library's source compiled freestanding for a bare-metal CPU refers to
-# no other code: nm -u prints nothing, for the form each optimisation level
-# picks and for each form the CPU can run, at -O2, -Os and -O0.
+# The library's sources compiled freestanding for a bare-metal CPU refer
+# to no other code: nm -u prints nothing, for the form each optimisation
+# level picks (lib/velkor_strlset.cpp) and for every form of the table
+# (lib/velkor_forms.cpp), at -O2, -Os and -O0.
 # usage: freestanding_test.sh CXX NM SOURCE_DIR FLAGS...
 set -euo pipefail
 trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
@@ -12,19 +13,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 status=0
-for form in "" -DVELKOR_FORM=VELKOR_FORM_PLAIN -DVELKOR_FORM=VELKOR_FORM_ALIGNED; do
+for source in velkor_strlset velkor_forms; do
     for level in -O2 -Os -O0; do
-        "$cxx" "$@" -std=c++20 -ffreestanding -fno-exceptions -fno-rtti $level $form \
-            -I"$src/include" -c "$src/lib/velkor_strlset.cpp" -o "$work/o.o"
+        "$cxx" "$@" -std=c++20 -ffreestanding -fno-exceptions -fno-rtti $level \
+            -I"$src/include" -c "$src/lib/$source.cpp" -o "$work/o.o"
         symbols=$("$nm" "$work/o.o")
-        grep -q ' T velkor_strlset$' <<<"$symbols" || { echo "FAIL $level $form: nm lists no velkor_strlset"; exit 1; }
+        functions=$(awk '$2 == "T" && $3 ~ /^velkor_strlset/ { printf "%s ", $3 }' <<<"$symbols")
+        [[ -n $functions ]] || { echo "FAIL $level $source: nm lists no velkor_strlset function"; exit 1; }
         undefined_symbols=$("$nm" -u "$work/o.o")
         undefined=$(awk 'NF { printf "%s ", $NF }' <<<"$undefined_symbols")
         if [[ -n $undefined ]]; then
-            echo "FAIL $level ${form:-(default form)}: refers to $undefined"
+            echo "FAIL $level $source ($functions): refers to $undefined"
             status=1
         else
-            echo "ok   $level ${form:-(default form)}: no undefined symbol"
+            echo "ok   $level $source ($functions): no undefined symbol"
         fi
     done
 done
