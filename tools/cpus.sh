@@ -119,7 +119,6 @@ cpu_table() {
     while IFS=$'\t' read -r name triple qemu pagesize unaligned link flags clang machine; do
         notes=
         [ "$flags" = - ] || notes="; built with \`${flags//,/ }\`"
-        [ "$link" = - ] || notes="$notes; every program static"
         printf '| `%s` | %s%s | `%s` | `%s` | %s | %s |\n' "$name" "$machine" "$notes" "$triple" "$qemu" \
             "$([ "$pagesize" = - ] && echo '4 KiB' || echo "${pagesize%K} KiB")" \
             "$([ "$unaligned" = ON ] && echo 'cheap: used' || echo 'not used')"
