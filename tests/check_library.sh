@@ -24,8 +24,9 @@ case "$lib" in
     # version node's own absolute symbol, which the linker adds (as some
     # targets' linkers add section symbols, which name no code).
     symbols=$("$readelf" --dyn-syms -W "$lib")
-    exports=$(awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ && $7 != "UND" && $4 != "SECTION" &&
-             !($7 == "ABS" && $8 ~ /^VELKOR_1\.0(@|$)/) { print $8 }' <<<"$symbols" | sort -u | tr '\n' ' ')
+    # (Alpha's readelf adds a column, e.g. [NOPV], before the section's.)
+    exports=$(awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ && $(NF - 1) != "UND" && $4 != "SECTION" &&
+             !($(NF - 1) == "ABS" && $NF ~ /^VELKOR_1\.0(@|$)/) { print $NF }' <<<"$symbols" | sort -u | tr '\n' ' ')
     [ "$exports" = "velkor_strlset@@VELKOR_1.0 " ] ||
         fail "exports are not just velkor_strlset@@VELKOR_1.0: $exports"
     dynamic=$("$readelf" -d "$lib")
@@ -69,7 +70,7 @@ code_dump=$object_dump
 elf_symbols=
 if [[ $format == elf* ]]; then
     elf_symbols=$("$readelf" -sW "$obj")
-    defined=$(awk '$1 ~ /^[0-9]+:$/ && NF == 8 && $7 != "UND" && $4 != "SECTION" && $4 != "FILE" { print $2, $7, $8 }' <<<"$elf_symbols")
+    defined=$(awk '$1 ~ /^[0-9]+:$/ && NF >= 8 && $(NF - 1) != "UND" && $4 != "SECTION" && $4 != "FILE" { print $2, $(NF - 1), $NF }' <<<"$elf_symbols")
 else
     defined=$("$nm" --defined-only "$obj")
 fi
