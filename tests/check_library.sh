@@ -5,10 +5,8 @@
 # and that export's version, its soname, no dependency at all, bind-now;
 # for a DLL, its only export and no runtime DLL of the compiler's; its
 # control-flow protection marks on x86-64 and aarch64 (an ELF archive's
-# too); that velkor_strlset refers to no symbol outside its
-# object and contains no call instruction of any CPU the project builds
-# for (compilers turn byte loops into memset calls, and copies into
-# memcpy calls); and that its machine code stays within max_size bytes.
+# too); that velkor_strlset calls into no other code, on any CPU, and
+# that its machine code stays within max_size bytes.
 # usage: check_library.sh LIBRARY OBJECT NM OBJDUMP READELF MAX_SIZE [START_FILES]
 #   START_FILES: the toolchain's crti.o, whose marks the library keeps.
 #   LIBRARY: the shared library, DLL or static archive, or a program that
@@ -26,8 +24,9 @@ case "$lib" in
     # version node's own absolute symbol, which the linker adds (as some
     # targets' linkers add section symbols, which name no code).
     symbols=$("$readelf" --dyn-syms -W "$lib")
-    exports=$(awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ && $7 != "UND" && $4 != "SECTION" &&
-             !($7 == "ABS" && $8 ~ /^VELKOR_1\.0(@|$)/) { print $8 }' <<<"$symbols" | sort -u | tr '\n' ' ')
+    # (Alpha's readelf adds a column, e.g. [NOPV], before the section's.)
+    exports=$(awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ && $(NF - 1) != "UND" && $4 != "SECTION" &&
+             !($(NF - 1) == "ABS" && $NF ~ /^VELKOR_1\.0(@|$)/) { print $NF }' <<<"$symbols" | sort -u | tr '\n' ' ')
     [ "$exports" = "velkor_strlset@@VELKOR_1.0 " ] ||
         fail "exports are not just velkor_strlset@@VELKOR_1.0: $exports"
     dynamic=$("$readelf" -d "$lib")
@@ -58,20 +57,34 @@ case "$lib" in
     ;;
 esac
 
-# Undefined symbols of the object, but for the linker's own tables
-# (i386 PIC, PowerPC64 ELFv2).
-undefined_symbols=$("$nm" -u "$obj")
-undefined=$(awk '$NF !~ /^(_GLOBAL_OFFSET_TABLE_|\.TOC\.)$/ { print $NF }' <<<"$undefined_symbols")
-[ -z "$undefined" ] || fail "the object refers to other code: $undefined"
+# The object's disassembly shows its relocations, each on a line of its
+# own led by a tab ("OFFSET: TYPE VALUE"); the linked code's shows calls
+# through the PLT as <NAME@plt>.
+object_dump=$("$objdump" -dr --no-show-raw-insn "$obj")
+format=$(sed -n 's/.*file format \(.*\)/\1/p' <<<"$object_dump" | sed -n 1p)
+code_dump=$object_dump
+[ "$code_file" = "$obj" ] || code_dump=$("$objdump" -d --no-show-raw-insn "$code_file")
 
-# Relocations (shown for an object) are joined to the instruction they
-# patch (GNU objdump puts one space before the type, LLVM's more), so
-# that a call shows which symbol it reaches.
-disassembly=$("$objdump" -dr --no-show-raw-insn "$code_file")
-dump=$(awk '/^[[:space:]]+[0-9a-f]+:[[:space:]]+R_/ { line = line " " $0; next } { if (NR > 1) print line; line = $0 } END { print line }' <<<"$disassembly")
-format=$(sed -n 's/.*file format \(.*\)/\1/p' <<<"$dump" | sed -n 1p)
-code=$(awk '/<velkor_strlset>:$/ { p = 1; next } p && /^$/ { exit } p' <<<"$dump")
-[ -n "$code" ] || fail "no machine code found for velkor_strlset in $code_file"
+# The object's named symbols, "ADDRESS SECTION NAME" (COFF: nm's type for
+# the section), by which another symbol at NAME's address is an alias.
+elf_symbols=
+if [[ $format == elf* ]]; then
+    elf_symbols=$("$readelf" -sW "$obj")
+    defined=$(awk '$1 ~ /^[0-9]+:$/ && NF >= 8 && $(NF - 1) != "UND" && $4 != "SECTION" && $4 != "FILE" { print $2, $(NF - 1), $NF }' <<<"$elf_symbols")
+else
+    defined=$("$nm" --defined-only "$obj")
+fi
+
+# Undefined symbols of the object, but for the linker's own tables
+# (i386 PIC, PowerPC64 ELFv2, MIPS o32 PIC). nm lists SPARC's register
+# symbols (STT_REGISTER), which name no code, as undefined and nameless.
+undefined_symbols=$("$nm" -u "$obj")
+undefined=$(awk 'NF >= 2 && $NF !~ /^(_GLOBAL_OFFSET_TABLE_|\.TOC\.|_gp_disp)$/ { print $NF }' <<<"$undefined_symbols")
+[ -z "$undefined" ] || fail "the object refers to other code: $undefined"
+nameless=$(awk 'NF == 1' <<<"$undefined_symbols" | wc -l)
+registers=$(awk '$4 == "REGISTER" && $7 == "UND"' <<<"$elf_symbols" | wc -l)
+[ "$nameless" = "$registers" ] ||
+    fail "$nameless nameless undefined symbols, of which $registers are register symbols"
 
 # A process keeps its shadow stack and indirect-branch tracking (x86-64)
 # or branch target identification (aarch64) only if every object it loads
@@ -102,32 +115,53 @@ if [ -n "$marks" ]; then
     esac
 fi
 
-# Each CPU's call instructions (a return through a link register is not one:
-# PowerPC's blr, MIPS's jr ra and RISC-V's ret are left out).
-case "$format" in
-*x86-64* | *i386*) calls='call[lq]?' ;;
-*aarch64*) calls='bl|blr' ;;
-*arm*) calls='bl|blx' ;;
-*riscv*) calls='call|jal|jalr|tail' ;;
-*mips*) calls='jal|jalr|jalx|bal|bgezal|bltzal' ;;
-*powerpc*) calls='bl|bla|bctrl|blrl' ;;
-*s390*) calls='brasl|basr|bras|balr|bal' ;;
-*) fail "no call pattern for file format '$format'"; calls='call' ;;
-esac
-found=$(grep -E "@plt|[[:space:]]($calls)([[:space:]]|\$)" <<<"$code" || true)
-[ -z "$found" ] || fail "velkor_strlset calls out:
-$found"
+# code DUMP NAME: NAME's lines in an objdump disassembly. PowerPC64's
+# ELFv1 names a function's code .NAME, and NAME its descriptor.
+code() {
+    awk -v a="<$2>:" -v b="<.$2>:" '$NF == a || $NF == b { p = 1; next } p && /^$/ { exit } p' <<<"$1"
+}
 
-sized_symbols=$("$nm" -S "$code_file")
-size_hex=$(awk '$NF == "velkor_strlset" && NF == 4 { print $2; exit }' <<<"$sized_symbols")
-# COFF records no symbol sizes; the object's code is velkor_strlset alone.
-if [ -z "$size_hex" ]; then
-    sections=$("$objdump" -h "$obj")
-    size_hex=$(awk '$2 == ".text" { print $3; exit }' <<<"$sections")
-fi
-size=$(printf '%d' "0x${size_hex:-0}")
-[ "$size" -gt 0 ] || fail "no size recorded for velkor_strlset"
-[ "$size" -le "$max_size" ] || fail "velkor_strlset is $size bytes, more than $max_size"
+# check_function NAME: NAME calls into no other code, and its machine code
+# stays within max_size bytes (compilers turn byte loops into memset calls,
+# and copies into memcpy calls). A call into other code is a relocation
+# within NAME's code to an undefined symbol, to another named symbol of
+# the object (but for NAME's aliases), or to a PLT, on any CPU; references
+# to sections and local labels (.NAME: constants, jump tables) stay within
+# the object. An object of link-time optimisation holds no machine code,
+# and the linked code no relocations: a call out from it goes through the
+# PLT.
+check_function() {
+    local name=$1 linked type value target place found=
+    linked=$(code "$code_dump" "$name")
+    [ -n "$linked" ] || { fail "no machine code found for $name in $code_file"; return; }
+    place=$(awk -v name="$name" '$NF == name { print $1, $2; exit }' <<<"$defined")
+    while read -r type value; do
+        target=${value%%[+-]0x*}
+        if [[ $type == *PLT* ]] || { [ -n "$target" ] && grep -qxF -- "$target" <<<"$undefined"; }; then
+            found="$found $type $value;"
+        elif [[ -n $target && $target != "$name" && $target != .* ]] &&
+            awk -v t="$target" -v p="$place" '$NF == t && $1 " " $2 != p { f = 1 } END { exit !f }' <<<"$defined"; then
+            found="$found $type $value;"
+        fi
+    done < <(code "$object_dump" "$name" | sed -n 's/^\t\{1,\}[0-9a-f]\{1,\}:[[:space:]]\{1,\}//p')
+    found="$found$(grep -E '@plt>' <<<"$linked" | tr '\n' ';' || true)"
+    [ -z "$found" ] || fail "$name calls out:$found"
 
-[ $status = 0 ] && echo "library checks passed ($format): velkor_strlset is the only export${marks:+, marked $marks}, calls nothing, $size bytes (at most $max_size)"
+    local sized_symbols sections size_hex size
+    sized_symbols=$("$nm" -S "$code_file")
+    size_hex=$(awk -v name="$name" '$NF == name && NF == 4 { print $2; exit }' <<<"$sized_symbols")
+    # COFF records no symbol sizes; the object's code is velkor_strlset alone.
+    if [ -z "$size_hex" ]; then
+        sections=$("$objdump" -h "$obj")
+        size_hex=$(awk '$2 == ".text" { print $3; exit }' <<<"$sections")
+    fi
+    size=$(printf '%d' "0x${size_hex:-0}")
+    [ "$size" -gt 0 ] || fail "no size recorded for $name"
+    [ "$size" -le "$max_size" ] || fail "$name is $size bytes, more than $max_size"
+    checked="$checked, $name calls nothing and is $size bytes (at most $max_size)"
+}
+checked=
+check_function velkor_strlset
+
+[ $status = 0 ] && echo "library checks passed ($format): velkor_strlset is the only export${marks:+, marked $marks}$checked"
 exit $status

@@ -17,28 +17,31 @@
 # takes seconds, not minutes.
 #
 # usage: tools/insn_count.sh [TARGET...]
-# Targets (all by default): x86_64 i686 s390x aarch64 armhf riscv64 ppc64le
-# mips64el powerpc. Needs g++-<triple> for each, qemu-user and clang.
+# Targets: x86_64, the host, and each Linux CPU of cmake/cpus.txt, whose
+# triple, qemu-user program and flags it takes. Without a target it
+# measures them all and writes the table into docs/platforms.md too.
+# Needs g++-<triple> for each, qemu-user and clang.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-all_targets=(x86_64 i686 s390x aarch64 armhf riscv64 ppc64le mips64el powerpc)
-declare -A triple=(
-    [x86_64]=x86_64-linux-gnu [i686]=i686-linux-gnu [s390x]=s390x-linux-gnu
-    [aarch64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf
-    [riscv64]=riscv64-linux-gnu [ppc64le]=powerpc64le-linux-gnu
-    [mips64el]=mips64el-linux-gnuabi64 [powerpc]=powerpc-linux-gnu)
-declare -A qemu=(
-    [x86_64]=qemu-x86_64 [i686]=qemu-i386 [s390x]=qemu-s390x
-    [aarch64]=qemu-aarch64 [armhf]=qemu-arm [riscv64]=qemu-riscv64
-    [ppc64le]=qemu-ppc64le [mips64el]=qemu-mips64el [powerpc]=qemu-ppc)
+all_targets=(x86_64)
+declare -A triple=([x86_64]=x86_64-linux-gnu) qemu=([x86_64]=qemu-x86_64) cpu_flags=() clang_flags=()
+rows=$("$root/tools/cpus.sh" --rows)
+while IFS=$'\t' read -r name cross program _page _unaligned _link flags clang machine; do
+    [ -n "$machine" ] || { echo "tools/cpus.sh --rows printed an unexpected line: $name" >&2; exit 1; }
+    all_targets+=("$name")
+    triple[$name]=$cross qemu[$name]=$program
+    [ "$flags" = - ] || cpu_flags[$name]=${flags//,/ }
+    # clang's defaults for some triples are older CPUs than Debian's gcc's.
+    [ "$clang" = - ] || clang_flags[$name]=${clang//,/ }
+done <<<"$rows"
 # The control-flow marks the library's build adds, which cost code.
-declare -A target_flags=(
-    [x86_64]=-fcf-protection=full [i686]=-fcf-protection=full
-    [aarch64]=-mbranch-protection=standard)
-# clang's defaults for these triples are older CPUs than Debian's gcc's.
-declare -A clang_flags=(
-    [armhf]="-march=armv7-a -mthumb -mfloat-abi=hard")
+marks_flags() {
+    case ${triple[$1]%%-*} in
+    x86_64 | i?86) echo -fcf-protection=full ;;
+    aarch64) echo -mbranch-protection=standard ;;
+    esac
+}
 
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 for target in "${targets[@]}"; do
@@ -78,10 +81,15 @@ trap 'exit 143' TERM
 lib_flags=(-std=c++20 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
            -fno-exceptions -fno-rtti -DNDEBUG -DVELKOR_BUILDING -I "$root/include")
 
-# symbol NM FILE NAME: the symbol's address and size, in hex, from nm -S.
+# symbol NM FILE NAME: the address and size of a function's code, in hex,
+# from nm -S. PowerPC64's ELFv1 gives NAME to the function's descriptor,
+# with the size of its code, and nm --synthetic names its code .NAME.
 symbol() {
     local found
-    found=$("$1" -S --defined-only "$2" | awk -v name="$3" '$NF == name && NF == 4 { print $1, $2 }')
+    found=$("$1" -S --synthetic --defined-only "$2" | awk -v name="$3" '
+        $NF == name && NF == 4 { address = $1; size = $2 }
+        $NF == "." name && NF == 3 { code = $1 }
+        END { if (code != "") address = code; if (address != "") print address, size }')
     if ! [[ $found =~ ^[0-9a-fA-F]+\ [0-9a-fA-F]+$ ]]; then
         echo "$2: nm gives no address and size for $3: '$found'" >&2
         return 1
@@ -153,19 +161,26 @@ count_calls() {
 measure() {
     local target=$1 dir="$work/$1" cross=${triple[$1]}
     local nm=$cross-nm flags extra
-    read -r -a flags <<<"${target_flags[$1]:-}"
+    local own
+    read -r -a own <<<"${cpu_flags[$1]:-}"
+    read -r -a flags <<<"$(marks_flags "$1") ${own[*]}"
     read -r -a extra <<<"${clang_flags[$1]:-}"
     mkdir "$dir"
     "$cross-g++" "${lib_flags[@]}" "${flags[@]}" -O2 -c "$root/lib/velkor_strlset.cpp" -o "$dir/O2.o"
     "$cross-g++" "${lib_flags[@]}" "${flags[@]}" -Os -c "$root/lib/velkor_strlset.cpp" -o "$dir/Os.o"
-    clang++ --target="$cross" "${extra[@]}" "${lib_flags[@]}" "${flags[@]}" -O2 \
-        -c "$root/lib/velkor_strlset.cpp" -o "$dir/clang-O2.o"
-    local o2 os clang_o2
+    local o2 os clang_o2=–
     o2=$(code_size "$nm" "$dir/O2.o")
     os=$(code_size "$nm" "$dir/Os.o")
-    clang_o2=$(code_size "$nm" "$dir/clang-O2.o")
+    # clang has no back end for some CPUs (PA-RISC): no size, then.
+    if clang++ --target="$cross" "${extra[@]}" "${lib_flags[@]}" "${flags[@]}" -O2 \
+        -c "$root/lib/velkor_strlset.cpp" -o "$dir/clang-O2.o" 2>"$dir/clang.err"; then
+        clang_o2=$(code_size "$nm" "$dir/clang-O2.o")
+    elif ! grep -q "unknown target triple" "$dir/clang.err"; then
+        cat "$dir/clang.err" >&2
+        return 1
+    fi
 
-    "$cross-gcc" -std=c11 -O2 -Wall -Wextra -static -I "$root/include" -DVELKOR_STATIC \
+    "$cross-gcc" -std=c11 -O2 -Wall -Wextra -static -I "$root/include" -DVELKOR_STATIC "${own[@]}" \
         "$root/tools/insn_count_driver.c" "$dir/O2.o" -o "$dir/driver"
     local fn mark fn_start fn_end mark_start mark_end
     fn=$(symbol "$nm" "$dir/driver" velkor_strlset)
@@ -218,24 +233,34 @@ done
 set +m
 [ "$status" -eq 0 ] || exit 1
 
-header="| target | gcc -O2 | gcc -Os | clang -O2 |"
-rule="|---|---:|---:|---:|"
-read -r -a first <"$work/${targets[0]}.row"
-for field in "${first[@]:3}"; do
-    header="$header ${field%%:*} B |"
-    rule="$rule---:|"
-done
+# table: the measured targets' rows, and the tools that measured them.
+table() {
+    local header="| target | gcc -O2 | gcc -Os | clang -O2 |" rule="|---|---:|---:|---:|"
+    local field first row line target
+    read -r -a first <"$work/${targets[0]}.row"
+    for field in "${first[@]:3}"; do
+        header="$header ${field%%:*} B |"
+        rule="$rule---:|"
+    done
+    echo "$header"
+    echo "$rule"
+    for target in "${targets[@]}"; do
+        read -r -a row <"$work/$target.row"
+        line="| $target | ${row[0]} | ${row[1]} | ${row[2]} |"
+        for field in "${row[@]:3}"; do line="$line ${field#*:} |"; done
+        echo "$line"
+    done
+    echo
+    echo "gcc $("${triple[${targets[0]}]}-gcc" -dumpfullversion), $(clang++ --version | head -n 1)," \
+         "$("${qemu[${targets[0]}]}" --version | head -n 1)"
+}
+table >"$work/table"
 echo "velkor_strlset: code size in bytes; instructions per call (gcc -O2,"
 echo "under qemu-user) at each length in bytes, mean over start offsets 0..15"
 echo
-echo "$header"
-echo "$rule"
-for target in "${targets[@]}"; do
-    read -r -a row <"$work/$target.row"
-    line="| $target | ${row[0]} | ${row[1]} | ${row[2]} |"
-    for field in "${row[@]:3}"; do line="$line ${field#*:} |"; done
-    echo "$line"
-done
-echo
-echo "gcc $("${triple[${targets[0]}]}-gcc" -dumpfullversion), $(clang++ --version | head -n 1)," \
-     "$("${qemu[${targets[0]}]}" --version | head -n 1); $((SECONDS - started)) s"
+cat "$work/table"
+echo "$((SECONDS - started)) s"
+if [ $# -eq 0 ]; then
+    "$root/tools/generated_block.sh" set "$root/docs/platforms.md" insn_count <"$work/table"
+    echo "written to docs/platforms.md"
+fi
