@@ -3,6 +3,7 @@
 
 #include <limits.h>
 #include <stdint.h>
+#include <string.h>
 
 /* A row of the table; the sizes of buffer and after are the literals'
  * without the terminator the compiler adds, and a row whose after is not
@@ -137,20 +138,31 @@ int velkor_sweep_next(const struct velkor_sweep *sweep, struct velkor_sweep_at *
     }
 }
 
+/* The sentinels repeat 1 + (i * 37) % 255, every byte value but 0 once in
+ * each 255: copied a run at a time, with the one byte that would be the
+ * fill replaced. */
+enum { SENTINEL_RUN = 255 };
+static unsigned char sentinels[SENTINEL_RUN];
+static unsigned char sentinel_index[256];
+
 void velkor_lay_out(unsigned char *window, size_t bytes, size_t origin,
                     const struct velkor_call *call)
 {
     const unsigned char fill = (unsigned char)call->ch;
     const unsigned char other = fill == 0x5a ? 0xa5 : 0x5a;
-    /* 1 + (i * 37) % 255, kept without a division. */
-    unsigned pattern = 0;
-    size_t i;
-    for (i = 0; i < bytes; ++i) {
-        const unsigned char v = (unsigned char)(1 + pattern);
-        window[i] = v == fill ? other : v;
-        pattern += 37;
-        if (pattern >= 255)
-            pattern -= 255;
+    size_t at;
+    if (sentinels[0] == 0) {
+        size_t i;
+        for (i = 0; i < SENTINEL_RUN; ++i) {
+            sentinels[i] = (unsigned char)(1 + (i * 37) % 255);
+            sentinel_index[sentinels[i]] = (unsigned char)i;
+        }
+    }
+    for (at = 0; at < bytes; at += SENTINEL_RUN) {
+        const size_t run = bytes - at < SENTINEL_RUN ? bytes - at : SENTINEL_RUN;
+        memcpy(window + at, sentinels, run);
+        if (fill != 0 && sentinel_index[fill] < run)
+            window[at + sentinel_index[fill]] = other;
     }
     if (call->terminated && origin + call->n < bytes)
         window[origin + call->n] = 0;
@@ -159,19 +171,19 @@ void velkor_lay_out(unsigned char *window, size_t bytes, size_t origin,
 size_t velkor_prepare(unsigned char *window, unsigned char *expected, size_t bytes,
                       size_t origin, const struct velkor_call *call)
 {
-    size_t i;
     velkor_lay_out(window, bytes, origin, call);
-    for (i = 0; i < bytes; ++i)
-        expected[i] = window[i];
+    memcpy(expected, window, bytes);
     return velkor_model((char *)expected + origin, call->ch, call->size);
 }
 
 int velkor_judge(const unsigned char *window, const unsigned char *expected, size_t bytes,
                  size_t result, size_t want, struct velkor_outcome *outcome)
 {
-    size_t i;
-    for (i = 0; i < bytes && window[i] == expected[i]; ++i)
-        ;
+    size_t i = bytes;
+    if (memcmp(window, expected, bytes) != 0) {
+        for (i = 0; window[i] == expected[i]; ++i)
+            ;
+    }
     outcome->result = result;
     outcome->expected = want;
     outcome->first_wrong = i;
