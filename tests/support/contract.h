@@ -1,9 +1,10 @@
 /* SPDX-License-Identifier: MIT */
 /* What the tests know of velkor_strlset without looking at it: the
- * documented cases, the reference pass every call is checked against, and
- * the calls a sweep makes. Plain C99 that calls nothing, for the unit
- * tests, a C user's program, the bare-metal runner, the fuzzer and the
- * benchmarks' plain loop alike. */
+ * documented cases, the reference pass every call is checked against, the
+ * calls a sweep makes and the one step that checks a call. Plain C99,
+ * calling only the C library's memcpy and memcmp, for the unit tests, a C
+ * user's program, the bare-metal runner, the fuzzer, the trace check and
+ * the benchmarks alike. */
 #ifndef VELKOR_TESTS_CONTRACT_H
 #define VELKOR_TESTS_CONTRACT_H
 
