@@ -12,10 +12,10 @@
 
 /*
  * VELKOR_EXPORT marks the library's API. Users of the static library get
- * VELKOR_STATIC from the CMake target and from velkor.pc, so that on
- * Windows the function is not declared as imported from a DLL, which a
- * program linking the archive could not resolve. VELKOR_BUILDING is set
- * while the shared library itself is built.
+ * VELKOR_STATIC from the CMake target and from pkg-config --static, so
+ * that on Windows the function is not declared as imported from a DLL,
+ * which a program linking the archive could not resolve. VELKOR_BUILDING
+ * is set while the shared library itself is built.
  */
 #if defined(VELKOR_STATIC)
 #define VELKOR_EXPORT
