@@ -108,9 +108,10 @@ inline size_t strlset(std::span<char> buf, int ch) noexcept
  * Fill a string that keeps its terminator after its size() characters, as
  * its c_str() says: std::string, std::pmr::string. The room is size() + 1
  * bytes, so the whole string is filled, up to its first NUL, and size()
- * stays as it was: the call stores NUL at most in the terminator's byte,
- * which C++ allows. A span of such a string would leave out that byte and
- * cut the last character; this overload is chosen before the span's.
+ * stays as it was: the new terminator lands at the latest on the string's
+ * own, which C++ lets a program set to NUL. A span of such a string would
+ * leave out that byte and cut the last character; this overload is
+ * chosen before the span's.
  */
 template <class String>
     requires requires(String &str) {
