@@ -12,10 +12,10 @@
 
 /*
  * VELKOR_EXPORT marks the library's API. Users of the static library get
- * VELKOR_STATIC from the CMake target and from velkor.pc, so that on
- * Windows the function is not declared as imported from a DLL, which a
- * program linking the archive could not resolve. VELKOR_BUILDING is set
- * while the shared library itself is built.
+ * VELKOR_STATIC from the CMake target and from pkg-config --static, so
+ * that on Windows the function is not declared as imported from a DLL,
+ * which a program linking the archive could not resolve. VELKOR_BUILDING
+ * is set while the shared library itself is built.
  */
 #if defined(VELKOR_STATIC)
 #define VELKOR_EXPORT
@@ -77,7 +77,8 @@ VELKOR_EXPORT VELKOR_NONNULL size_t velkor_strlset(char *str, int ch, size_t siz
 }
 
 #if __cplusplus >= 202002L && defined(__has_include)
-#if __has_include(<span>)
+#if __has_include(<span>) && __has_include(<concepts>)
+#include <concepts>
 #include <span>
 #define VELKOR_HAVE_SPAN 1
 #endif
@@ -95,11 +96,32 @@ inline size_t strlset(char (&str)[N], int ch) VELKOR_NOEXCEPT
 #if defined(VELKOR_HAVE_SPAN)
 /*
  * Fill the string held in buf, within buf's size. An empty buf has no byte
- * to terminate: nothing is touched and the result is 0.
+ * to terminate: nothing is touched and the result is 0. A std::vector or
+ * std::array counts its terminator in its size, if it holds one.
  */
 inline size_t strlset(std::span<char> buf, int ch) noexcept
 {
     return buf.empty() ? 0 : ::velkor_strlset(buf.data(), ch, buf.size());
+}
+
+/*
+ * Fill a string that keeps its terminator after its size() characters, as
+ * its c_str() says: std::string, std::pmr::string. The room is size() + 1
+ * bytes, so the whole string is filled, up to its first NUL, and size()
+ * stays as it was: the new terminator lands at the latest on the string's
+ * own, which C++ lets a program set to NUL. A span of such a string would
+ * leave out that byte and cut the last character; this overload is
+ * chosen before the span's.
+ */
+template <class String>
+    requires requires(String &str) {
+        { str.c_str() } -> std::same_as<const char *>;
+        { str.data() } -> std::same_as<char *>;
+        { str.size() } -> std::convertible_to<size_t>;
+    }
+inline size_t strlset(String &str, int ch) noexcept(noexcept(str.data()) && noexcept(str.size()))
+{
+    return ::velkor_strlset(str.data(), ch, str.size() + 1);
 }
 #endif
 

@@ -2,11 +2,12 @@
 # The release artefacts, written to the build tree beside SHA256SUMS: the
 # Debian packages libvelkor1 and libvelkor-dev (cpack, then rebuilt by
 # debian/repack.cmake) and the source archive velkor-<version>.tar.gz
-# (git archive). Two builds of one commit give the same bytes: every time
-# in them is the commit's (in the packages, SOURCE_DATE_EPOCH when it is
+# (source_archive.cmake), from a git checkout or from the unpacked source
+# archive. Every build of one commit gives the same bytes: every time in
+# them is the commit's (in the packages, SOURCE_DATE_EPOCH when it is
 # set), every owner root. See the package preset.
 # Without these the artefacts cannot be written at all.
-foreach(tool git:git gzip:gzip dpkg-architecture:dpkg-dev dpkg-deb:dpkg)
+foreach(tool gzip:gzip tar:tar dpkg-architecture:dpkg-dev dpkg-deb:dpkg)
   string(REPLACE ":" ";" tool ${tool})
   list(GET tool 0 program)
   list(GET tool 1 package)
@@ -18,15 +19,10 @@ foreach(tool git:git gzip:gzip dpkg-architecture:dpkg-dev dpkg-deb:dpkg)
   endif()
 endforeach()
 # They are made from a commit: its time dates them, its tracked files are
-# the source archive.
-execute_process(COMMAND ${GIT} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
-                OUTPUT_VARIABLE velkor_git_top OUTPUT_STRIP_TRAILING_WHITESPACE
-                RESULT_VARIABLE velkor_git_status ERROR_QUIET)
-file(REAL_PATH ${PROJECT_SOURCE_DIR} velkor_source_real)
-if(NOT velkor_git_status EQUAL 0 OR NOT velkor_git_top STREQUAL velkor_source_real)
-  message(FATAL_ERROR "velkor: ${PROJECT_SOURCE_DIR} is not the top of a git checkout; "
-          "the packages and the source archive are made from a commit")
-endif()
+# the source archive. A checkout needs git; an unpacked archive does not.
+find_program(GIT git)
+include(${CMAKE_CURRENT_LIST_DIR}/source.cmake)
+velkor_source(${PROJECT_SOURCE_DIR} "${GIT}" VELKOR_SOURCE_KIND velkor_commit_time)
 execute_process(COMMAND ${DPKG_ARCHITECTURE} -qDEB_HOST_ARCH
                 OUTPUT_VARIABLE VELKOR_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
@@ -86,6 +82,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_POST_BUILD_SCRIPTS ${VELKOR_DEB_DIR}/repack.cmake)
 set(CPACK_VELKOR_DPKG_DEB ${DPKG_DEB})
 set(CPACK_VELKOR_GIT ${GIT})
+set(CPACK_VELKOR_SOURCE_MODULE ${CMAKE_CURRENT_LIST_DIR}/source.cmake)
 set(CPACK_VELKOR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_VELKOR_SOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/velkor-${PROJECT_VERSION}.tar.gz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -119,13 +116,10 @@ include(CPack)
 # package_source target.
 file(REMOVE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
 
-# The source archive: the tracked files of the commit, dated by git to its
-# time, owned by root, with modes 0644 and 0755 and line endings as
-# committed whatever the user's git configuration says.
+# The source archive, written again by every build: HEAD may have moved.
 add_custom_target(velkor_source_archive ALL
-  COMMAND ${GIT} -C ${PROJECT_SOURCE_DIR} -c tar.umask=0022 -c core.autocrlf=false
-          archive --format=tar --prefix=velkor-${PROJECT_VERSION}/
-          --output=${PROJECT_BINARY_DIR}/velkor-${PROJECT_VERSION}.tar HEAD
-  COMMAND ${GZIP} -9nf ${PROJECT_BINARY_DIR}/velkor-${PROJECT_VERSION}.tar
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${PROJECT_BINARY_DIR}
+          -DPREFIX=velkor-${PROJECT_VERSION} -DARCHIVE=${CPACK_VELKOR_SOURCE_ARCHIVE}
+          -DGIT=${GIT} -DTAR=${TAR} -DGZIP=${GZIP} -P ${CMAKE_CURRENT_LIST_DIR}/source_archive.cmake
   BYPRODUCTS ${CPACK_VELKOR_SOURCE_ARCHIVE}
   VERBATIM)

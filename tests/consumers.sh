@@ -94,6 +94,15 @@ case $installed in *" static "*)
     if grep -q INTERP <<<"$program_headers"; then
         echo "cc -static made a dynamically linked program"; exit 1
     fi
+    # The archive named by its path, beside a dynamic C library, as
+    # docs/install.md shows.
+    read -ra pc_static_only <<<"$pc_static_cflags"
+    "$cc" "${user_cflags[@]}" -std=c99 -pedantic -Wall -Wextra -Werror "$src/tests/consumer/consumer.c" \
+        "${support[@]}" "${pc_static_only[@]}" "$pc_libdir/libvelkor.a" -o "$work/pc-archive-consumer"
+    run "pkg-config --static --cflags, the archive by its path" "$work/pc-archive-consumer"
+    links static "$work/pc-archive-consumer"
+    program_headers=$(readelf -l "$work/pc-archive-consumer")
+    grep -q INTERP <<<"$program_headers" || { echo "the archive's recipe made a static program"; exit 1; }
     ;;
 esac
 # A user's shared object, with the flags pkg-config --static gives.

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The public header compiles cleanly, pedantic errors on, as every C and
 # C++ standard from C89 and C++98 on, with each compiler given; with the
-# static and the shared library's export macro; and a null str warns.
+# static and the shared library's export macro; a null str warns; and in
+# C++ it brings in no <string>, though its overloads take a std::string.
 # usage: header_test.sh INCLUDE_DIR COMPILER...
 set -euo pipefail
 include=$1
@@ -21,9 +22,17 @@ size_t use_array();
 size_t use_array() { char a[4] = "abc"; return velkor::strlset(a, '-'); }
 #if __cplusplus >= 202002L
 #include <array>
+#include <string>
 size_t use_span();
 size_t use_span() { std::array<char, 4> a = {'a', 'b', 'c', '\0'}; return velkor::strlset(a, '-'); }
+size_t use_string();
+size_t use_string() { std::string s = "abc"; return velkor::strlset(s, '-'); }
 #endif
+CXX
+cat >"$work/string.cpp" <<'CXX'
+#include <velkor.h>
+namespace std {}
+std::string *declared;
 CXX
 cat >"$work/null.c" <<'C'
 #include <velkor.h>
@@ -46,6 +55,17 @@ for compiler in "$@"; do
                 status=1
             fi
         done
+        [[ $file == *.cpp ]] || continue
+        if messages=$("$compiler" -std="$std" -I"$include" -fsyntax-only "$work/string.cpp" 2>&1); then
+            echo "FAIL $compiler -std=$std: velkor.h brings in std::string"
+            status=1
+        elif grep -Eq "string.{1,3} in namespace .{1,3}std" <<<"$messages"; then
+            echo "ok   $compiler -std=$std declares no std::string"
+        else
+            printf '%s\n' "$messages"
+            echo "FAIL $compiler -std=$std: the probe for std::string fails for another reason"
+            status=1
+        fi
     done
     # A literal null str must draw a warning.
     case $compiler in *++*) null=$work/null.cpp; cp "$work/null.c" "$null" ;; *) null=$work/null.c ;; esac

@@ -8,7 +8,8 @@
 # over the first install, which must keep serving shared users, and for a
 # build whose library directory is an absolute path. Last, adds the
 # library to a user's project through add_subdirectory, which must build
-# one library and leave the project's cache and installation alone.
+# one library, leave the project's cache and installation alone, and give
+# the project, which has no version, none of its own.
 # Everything is built with the tested build's compilers and flags, so that
 # a 32-bit build is installed for, and used by, 32-bit programs.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR CMAKE CC GENERATOR CXX CFLAGS CXXFLAGS
@@ -86,7 +87,7 @@ sub() {
     done
     "$cmake" --build "$dir" >/dev/null
     "$dir/consumer"
-    cached=$(grep -E '^(BUILD_SHARED_LIBS|VELKOR_[A-Z_]*|CMAKE_BUILD_TYPE)[:=]' "$dir/CMakeCache.txt")
+    cached=$(grep -E '^(BUILD_SHARED_LIBS|VELKOR_[A-Z_]*|CMAKE_BUILD_TYPE|CMAKE_PROJECT_VERSION[A-Z_]*)[:=]' "$dir/CMakeCache.txt")
     written=$(grep -Ev "$allowed" <<<"$cached" || true)
     [ -z "$written" ] || { echo "add_subdirectory(velkor) wrote to the user's cache: $written"; exit 1; }
     "$cmake" --install "$dir" >/dev/null

@@ -17,14 +17,18 @@ if(LINTIAN)
             ${PROJECT_BINARY_DIR}/libvelkor1_${velkor_deb_suffix}
             ${PROJECT_BINARY_DIR}/libvelkor-dev_${velkor_deb_suffix})
 endif()
-# The same bytes from two builds of the commit, and every member dated
-# by it and owned by root.
-add_test(NAME package_reproducible
+# The same bytes from builds of the commit on two filesystems and from its
+# source archive, and every member dated by it and owned by root.
+set(velkor_needs_commit "VELKOR_SOURCE_KIND STREQUAL archive"
+    "an unpacked source archive: the check builds clones of the git commit")
+velkor_check(package_reproducible UNLESS ${velkor_needs_commit}
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/reproducible_test.sh ${PROJECT_SOURCE_DIR}
-          ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER})
-# The source archive holds the commit's tracked files and nothing else.
-add_test(NAME package_source_archive
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/source_archive_test.sh ${PROJECT_SOURCE_DIR})
-set_tests_properties(package_reproducible package_source_archive PROPERTIES TIMEOUT 600)
+          ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER}
+  PROPERTIES TIMEOUT 900)
+# The source archive holds the commit's tracked files and its time, and
+# nothing else.
+velkor_check(package_source_archive UNLESS ${velkor_needs_commit}
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/source_archive_test.sh ${PROJECT_SOURCE_DIR}
+  PROPERTIES TIMEOUT 600)
 set_property(TEST package package_lintian package_reproducible package_source_archive
              APPEND PROPERTY LABELS package)

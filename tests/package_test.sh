@@ -39,6 +39,24 @@ grep -qx "./usr/$libdir/libvelkor.a" <<<"$dev_files" || { echo "libvelkor-dev la
 for deb in "$runtime" "$dev"; do
     [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || { echo "$(basename "$deb") is not Multi-Arch: same"; exit 1; }
 done
+# Installed-Size as dpkg-gencontrol counts the files, whatever blocks the
+# filesystem they were built on gives them.
+mkdir -p "$work/gencontrol/debian"
+dpkg-deb --fsys-tarfile "$runtime" | tar -xOf - ./usr/share/doc/libvelkor1/changelog.gz | gzip -dc \
+    >"$work/gencontrol/debian/changelog"
+printf 'Source: velkor\nMaintainer: %s\n\nPackage: %s\nArchitecture: any\nDescription: %s\n' \
+    "$(dpkg-deb -f "$runtime" Maintainer)" package sizes >"$work/gencontrol/debian/control"
+for deb in "$runtime" "$dev"; do
+    rm -rf "$work/gencontrol/tree"
+    dpkg-deb -x "$deb" "$work/gencontrol/tree"
+    counted=$(cd "$work/gencontrol" && dpkg-gencontrol -ppackage -Ptree -O)
+    counted=$(sed -n 's/^Installed-Size: //p' <<<"$counted")
+    [[ $counted =~ ^[0-9]+$ ]] || { echo "dpkg-gencontrol gives no Installed-Size for $(basename "$deb")"; exit 1; }
+    field=$(dpkg-deb -f "$deb" Installed-Size)
+    [ "$field" = "$counted" ] ||
+        { echo "$(basename "$deb"): Installed-Size $field, dpkg-gencontrol counts $counted"; exit 1; }
+    echo "$(basename "$deb"): Installed-Size $field, as dpkg-gencontrol counts it"
+done
 
 step "programs built against the unpacked packages"
 root=$work/root

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the release artefacts of the commit twice, from clones in two
-# folders, a second apart, under different umasks, with files dated a day
-# before the commit and now, the first dated by the commit and the second
-# by SOURCE_DATE_EPOCH set to its time and by a user with their own git
-# configuration, and requires the same bytes. Then, in the first build: SHA256SUMS matches the
-# artefacts, and every member of each is dated by the commit, owned by
-# root and in sorted order.
+# Builds the release artefacts of the commit three times and requires the
+# same bytes: from two clones, a second apart, under different umasks,
+# with files dated a day before the commit and now, the first dated by the
+# commit and the second by SOURCE_DATE_EPOCH set to its time and by a user
+# with their own git configuration, the second on another filesystem
+# (tmpfs where the first is on disk) where one is there; and from the
+# first build's source archive, unpacked, dated by what it carries. Then,
+# in the first build: SHA256SUMS matches the artefacts, and every member
+# of each is dated by the commit, owned by root and in sorted order.
 # usage: reproducible_test.sh SOURCE_DIR C_COMPILER CXX_COMPILER
 set -euo pipefail
 src=$1 cc=$2 cxx=$3
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+elsewhere=""
+trap 'rm -rf "$work" ${elsewhere:+"$elsewhere"}' EXIT
 trap 'exit 1' INT TERM
 
 commit=$(git -C "$src" rev-parse --verify HEAD)
@@ -19,27 +22,56 @@ epoch=$(git -C "$src" log -1 --format=%ct "$commit")
 [[ $epoch =~ ^[0-9]+$ ]] || { echo "no commit time for $commit: '$epoch'"; exit 1; }
 echo "commit $commit, time $epoch"
 
-# build CLONE UMASK FILE_TIME [ENV...]: the package preset's configure,
-# build and cpack steps in a fresh clone whose files are dated FILE_TIME
-# (as date -d takes it).
+# filesystem DIR: the type of the filesystem that holds DIR.
+filesystem() {
+    local type
+    type=$(stat -f -c %T "$1")
+    [[ -n $type ]] || { echo "stat gives no filesystem type for $1"; exit 1; }
+    echo "$type"
+}
+# The second clone goes to the first folder of these on a filesystem of
+# another type than the first clone's: tmpfs first, then disk, for a
+# first clone on tmpfs.
+here=$(filesystem "$work")
+for dir in /dev/shm "${XDG_RUNTIME_DIR:-}" /run/shm /var/tmp; do
+    [[ -n $dir && -d $dir && -w $dir ]] || continue
+    there=$(filesystem "$dir")
+    [[ $there != "$here" ]] || continue
+    elsewhere=$(mktemp -d -p "$dir")
+    break
+done
+if [[ -n $elsewhere ]]; then
+    echo "the first clone on $here ($work), the second on $there ($elsewhere)"
+else
+    echo "no folder on a filesystem other than $here: both clones on $here ($work)"
+fi
+
+# clone DIR: a clone of the commit in DIR.
+clone() {
+    git clone --quiet --shared --no-checkout "$src" "$1"
+    git -C "$1" checkout --quiet --detach "$commit"
+}
+# build DIR UMASK FILE_TIME [ENV...]: the package preset's configure,
+# build and cpack steps in the source tree DIR, whose files are first
+# dated FILE_TIME (as date -d takes it).
 build() {
-    local clone=$1 mask=$2 time=$3
+    local tree=$1 mask=$2 time=$3
     shift 3
-    git clone --quiet --shared --no-checkout "$src" "$clone"
-    git -C "$clone" checkout --quiet --detach "$commit"
-    find "$clone" -path "$clone/.git" -prune -o -exec touch --no-dereference --date="$time" {} +
-    if ! (cd "$clone" && umask "$mask" &&
+    find "$tree" -path "$tree/.git" -prune -o -exec touch --no-dereference --date="$time" {} +
+    if ! (cd "$tree" && umask "$mask" &&
           env "$@" cmake --preset package -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
           env "$@" cmake --build --preset package &&
-          env "$@" cpack --preset package) >"$clone.log" 2>&1; then
-        cat "$clone.log"
-        echo "building the artefacts in $clone failed"
+          env "$@" cpack --preset package) >"$tree.log" 2>&1; then
+        cat "$tree.log"
+        echo "building the artefacts in $tree failed"
         exit 1
     fi
 }
 first=$work/first/velkor
-second=$work/second-clone/velkor
+second=${elsewhere:-$work}/second-clone/velkor
 mkdir -p "${first%/*}" "${second%/*}"
+clone "$first"
+clone "$second"
 # The first clone's files predate the commit, as a work tree's may.
 build "$first" 022 "@$((epoch - 86400))" -u SOURCE_DATE_EPOCH
 sleep 1
@@ -56,19 +88,33 @@ listed=$(printf '%s\n' "${names[@]}" | sed -E 's/_[^_]+_[^_]+\.deb$/.deb/; s/-[0
     { echo "SHA256SUMS lists: ${names[*]}"; exit 1; }
 (cd "$one" && sha256sum --check --strict SHA256SUMS)
 
-status=0
-for name in SHA256SUMS "${names[@]}"; do
-    if cmp "$one/$name" "$two/$name"; then
-        echo "same bytes: $name"
-        continue
-    fi
-    status=1
-    if [[ $name == *.deb ]]; then
-        diff <(dpkg-deb --info "$one/$name"; dpkg-deb --contents "$one/$name") \
-             <(dpkg-deb --info "$two/$name"; dpkg-deb --contents "$two/$name") || true
-    fi
+# The third build: the first one's source archive, unpacked under another
+# umask, without git's help or SOURCE_DATE_EPOCH.
+for name in "${names[@]}"; do
+    [[ $name != *.tar.gz ]] || archived=$name
 done
-[[ $status == 0 ]] || { echo "two builds of $commit differ"; exit 1; }
+mkdir "$work/unpacked"
+(umask 027 && tar -xzf "$one/$archived" -C "$work/unpacked")
+unpacked=$work/unpacked/${archived%.tar.gz}
+[[ -d $unpacked ]] || { echo "$archived does not unpack to ${archived%.tar.gz}/"; exit 1; }
+build "$unpacked" 027 now -u SOURCE_DATE_EPOCH GIT_DIR=/nonexistent
+three=$unpacked/build/package
+
+status=0
+for other in "$two" "$three"; do
+    for name in SHA256SUMS "${names[@]}"; do
+        if cmp "$one/$name" "$other/$name"; then
+            echo "same bytes: $name in $other"
+            continue
+        fi
+        status=1
+        if [[ $name == *.deb ]]; then
+            diff <(dpkg-deb --info "$one/$name"; dpkg-deb --contents "$one/$name") \
+                 <(dpkg-deb --info "$other/$name"; dpkg-deb --contents "$other/$name") || true
+        fi
+    done
+done
+[[ $status == 0 ]] || { echo "builds of $commit differ"; exit 1; }
 
 # members NAME TARFILE: fails unless every member of TARFILE (plain or
 # compressed) is owned by 0/0, dated $epoch and in sorted order (symbolic

@@ -3,7 +3,8 @@
 # The source archive holds the commit's tracked files and nothing else: in
 # a clone given an untracked file, a stray build folder and a tracked file
 # changed after the commit, the archive lists exactly what git ls-files
-# lists, and the changed file as committed.
+# lists, and the changed file as committed. It carries the commit's time,
+# by which packages built from it are dated.
 # usage: source_archive_test.sh SOURCE_DIR
 set -euo pipefail
 src=$1
@@ -48,3 +49,12 @@ tar -xzOf "$archive" "$top/README.md" >"$work/README.archived"
 git -C "$clone" show HEAD:README.md | cmp - "$work/README.archived" ||
     { echo "README.md in the archive is not the committed one"; exit 1; }
 echo "README.md in the archive is the committed one, not the work tree's"
+
+commit_time=$(git -C "$clone" log -1 --format=%ct HEAD)
+[[ $commit_time =~ ^[0-9]+$ ]] || { echo "no commit time for HEAD: '$commit_time'"; exit 1; }
+carried=$(tar -xzOf "$archive" "$top/packaging/commit.cmake") ||
+    { echo "the archive holds no packaging/commit.cmake"; exit 1; }
+carried=$(sed -n 's/^set(velkor_archived_commit_time "\(.*\)")$/\1/p' <<<"$carried")
+[[ $carried == "$commit_time" ]] ||
+    { echo "packaging/commit.cmake in the archive gives the time '$carried', not the commit's $commit_time"; exit 1; }
+echo "the archive carries the commit's time, $commit_time"

@@ -7,8 +7,11 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory_resource>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "contract.h"
@@ -116,6 +119,60 @@ TEST(Cxx, SpanOverloadTakesTheSpansSize)
     EXPECT_EQ(std::string_view(line, 7), "xx\0def\0"sv);
 }
 
+// A string type keeps its terminator past size(): the call fills every
+// character up to the first NUL and leaves size() as it was.
+struct StringCase {
+    std::string_view before, after;
+    std::size_t stored;
+};
+const StringCase kStringCases[] = {
+    {"abc"sv, "xxx"sv, 4},
+    {""sv, ""sv, 1},
+    {"ab\0cd"sv, "xx\0cd"sv, 3},
+    {"0123456789012345678901234567890123456789"sv, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"sv, 41},
+};
+
+template <class String, class... Allocator>
+void ExpectWholeStringsFilled(const Allocator &...allocator)
+{
+    for (const StringCase &c : kStringCases) {
+        String str(c.before, allocator...);
+        EXPECT_EQ(velkor::strlset(str, 'x'), c.stored) << c.before;
+        EXPECT_EQ(std::string_view(str), c.after) << c.before;
+        EXPECT_EQ(str.c_str()[str.size()], '\0') << c.before;
+    }
+}
+
+TEST(Cxx, StringIsFilledWholeAndKeepsItsSize) { ExpectWholeStringsFilled<std::string>(); }
+
+TEST(Cxx, PmrStringIsFilledWholeAndKeepsItsSize)
+{
+    std::pmr::monotonic_buffer_resource arena;
+    ExpectWholeStringsFilled<std::pmr::string>(std::pmr::polymorphic_allocator<char>(&arena));
+}
+
+TEST(Cxx, VectorCountsTheTerminatorItHoldsInItsSize)
+{
+    std::vector<char> held = {'a', 'b', 'c', '\0'};
+    EXPECT_EQ(velkor::strlset(held, '#'), 4u);
+    EXPECT_EQ(std::string_view(held.data(), held.size()), "###\0"sv);
+
+    std::vector<char> unterminated = {'a', 'b', 'c'}; // its size bounds the fill
+    EXPECT_EQ(velkor::strlset(unterminated, '#'), 3u);
+    EXPECT_EQ(std::string_view(unterminated.data(), unterminated.size()), "##\0"sv);
+}
+
+template <class T>
+concept Fillable = requires(T &&str) { velkor::strlset(std::forward<T>(str), 'x'); };
+
+TEST(Cxx, OnlyWritableStringsCompile)
+{
+    static_assert(Fillable<std::string &> && Fillable<std::pmr::string &> && Fillable<std::vector<char> &> &&
+                  Fillable<std::array<char, 4> &> && Fillable<char (&)[4]> && Fillable<std::span<char>>);
+    static_assert(!Fillable<const std::string &> && !Fillable<std::string_view &> &&
+                  !Fillable<const char (&)[4]> && !Fillable<std::span<const char>>);
+}
+
 TEST(Cxx, EmptySpanTouchesNothing)
 {
     char byte = 'q';
@@ -129,6 +186,8 @@ TEST(Cxx, IsNoexcept)
     static_assert(noexcept(velkor_strlset(s, 'x', 1)));
     static_assert(noexcept(velkor::strlset(s, 'x')));
     static_assert(noexcept(velkor::strlset(std::span<char>(s), 'x')));
+    std::string str = "a";
+    static_assert(noexcept(velkor::strlset(str, 'x')));
     EXPECT_EQ(velkor::strlset(s, 'x'), 2u);
 }
 
