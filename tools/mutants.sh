@@ -110,7 +110,9 @@ check_table() {
         for ((j = 0; j < i; j++)); do
             [[ ${names[j]} != "${names[i]}" ]] || die "${places[i]}: mutant ${names[i]} is in the table twice"
         done
-        [[ -n ${catchers[i]} ]] || die "${places[i]}: mutant ${names[i]} names no check that catches it ('caught')"
+        # --every-check finds the checks a new entry is to name.
+        [[ -n ${catchers[i]} ]] || ((every_check)) ||
+            die "${places[i]}: mutant ${names[i]} names no check that catches it ('caught')"
         [[ -n ${originals[i]} ]] || die "${places[i]}: mutant ${names[i]} has no original lines ('-')"
         [[ ${originals[i]} != "${replacements[i]}" ]] ||
             die "${places[i]}: mutant ${names[i]} replaces its lines with themselves"
