@@ -76,7 +76,12 @@ VELKOR_EXPORT VELKOR_NONNULL size_t velkor_strlset(char *str, int ch, size_t siz
 #ifdef __cplusplus
 }
 
-#if __cplusplus >= 202002L && defined(__has_include)
+/*
+ * VELKOR_NO_SPAN keeps <span> out, and with it the std::span overload: for
+ * builds whose C++ library cannot include it, such as clang's with
+ * -mgeneral-regs-only or -mno-80387, where <span> pulls in long double.
+ */
+#if __cplusplus >= 202002L && defined(__has_include) && !defined(VELKOR_NO_SPAN)
 #if __has_include(<span>)
 #include <span>
 #define VELKOR_HAVE_SPAN 1
