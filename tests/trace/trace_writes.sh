@@ -27,9 +27,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Stores below the caller's frame, within this reach, are the call's own
-# frame and its return address: generous, as a form built at -O0 keeps a
-# slot for every inlined piece (up to 15 KiB with gcc 12 and clang 14). The deepest
-# is reported.
+# frame and its return address: generous, as every build's frame stays
+# within 1 KiB (tests/build_bounds.sh). The deepest is reported.
 stack_reach=65536
 hex='0x[0-9a-f]+'
 status=0
