@@ -8,7 +8,8 @@
 # that. gcc builds also trace clang's -O2 build of each form
 # (trace_writes_clang_<form>), so that the suite run with gcc sees both
 # compilers' code; clang builds trace their own. The build matrix runs it
-# with gcc and clang in every build type.
+# with gcc and clang in every build type; a form a build does not build is
+# skipped there.
 set(velkor_trace_needs NEEDS hosted gnu valgrind
   UNLESS "velkor_profiled" "the library is instrumented for coverage: its counters' stores would be in every call")
 
@@ -29,7 +30,8 @@ foreach(form "" ${velkor_forms})
     set(name trace_writes_${form})
   endif()
   velkor_check(${name} ${velkor_trace_needs}
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls> ${form})
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls> ${form}
+    PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
 
 add_library(velkor_dropped_terminator STATIC ${CMAKE_CURRENT_LIST_DIR}/dropped_terminator.c)
@@ -51,7 +53,8 @@ foreach(form IN LISTS velkor_forms)
     "NOT CMAKE_CXX_COMPILER_ID STREQUAL GNU" "a clang build traces its own build of each form (trace_writes_${form})"
     "CMAKE_CROSSCOMPILING" "a cross build: the clang at hand builds for the host"
     TOOLS VELKOR_TRACE_CLANG clang++ clang
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls_clang> ${form})
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls_clang> ${form}
+    PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
 if(VELKOR_TRACE_CLANG AND TARGET trace_calls AND NOT velkor_lacks_native)
   add_custom_command(OUTPUT ${velkor_clang_object}

@@ -33,8 +33,14 @@ stack_reach=65536
 hex='0x[0-9a-f]+'
 status=0
 for form in "${3:-$(basename "$program")}"; do
-    # Natively first: the calls' results and every byte they leave.
-    if ! "$program" --cases "${form_argument[@]}" >"$tmp/cases" 2>"$tmp/errors"; then
+    # Natively first: the calls' results and every byte they leave; a form
+    # that does not run in this build is skipped (77, the program's reason).
+    cases_status=0
+    "$program" --cases "${form_argument[@]}" >"$tmp/cases" 2>"$tmp/errors" || cases_status=$?
+    if [ "$cases_status" -eq 77 ]; then
+        cat "$tmp/cases"
+        exit 77
+    elif [ "$cases_status" -ne 0 ]; then
         echo "$form: FAILED: wrong results:"
         cat "$tmp/errors"
         status=1
