@@ -48,9 +48,9 @@ measure() {
     mkdir -p "$dir"
     cd "$dir"
     fail() { echo "FAIL $name $level: $*" >>fail; }
-    local facts
-    facts=$("$cmake" -DFLAGS="$compiler $level" -P "$src/cmake/flag_facts.cmake")
-    local -a flags=("${common[@]}" $level $facts)
+    local -a facts
+    read -r -a facts <<<"$("$cmake" -DFLAGS="$compiler $level" -P "$src/cmake/flag_facts.cmake")"
+    local -a flags=("${common[@]}" "$level" "${facts[@]}")
     # The calls an object makes: call instructions and undefined symbols.
     calls_in() {
         local undefined disassembly
@@ -100,13 +100,16 @@ measure() {
         # Forced, the form builds where the table has it, and nowhere else.
         object=forced_$form.o
         local upper=${form^^}
-        if "${cxx[@]}" "${flags[@]}" -DVELKOR_FORM=VELKOR_FORM_$upper -I"$src/include" \
-            -c "$src/lib/velkor_strlset.cpp" -o $object 2>errors; then
-            [ -n "$built" ] || fail "VELKOR_FORM_$upper builds, but the forms' table has no $form form here"
-            problems=$(calls_in $object)
+        if "${cxx[@]}" "${flags[@]}" -DVELKOR_FORM="VELKOR_FORM_$upper" -I"$src/include" \
+            -c "$src/lib/velkor_strlset.cpp" -o "$object" 2>errors; then
+            problems=$(calls_in "$object")
             [ -z "$problems" ] || fail "VELKOR_FORM_$upper $problems"
-            row="$row | $(bounds_of $object velkor_strlset)"
-            [ -z "$built" ] || [ "$(bounds_of forms.o velkor_strlset_$form)" != "?" ]
+            row="$row | $(bounds_of "$object" velkor_strlset)"
+            if [ -n "$built" ]; then
+                bounds_of forms.o "velkor_strlset_$form" >/dev/null
+            else
+                fail "VELKOR_FORM_$upper builds, but the forms' table has no $form form here"
+            fi
         elif grep -q '#error "VELKOR_FORM: ' errors && [ -z "$built" ]; then
             row="$row | refused"
         else
@@ -122,8 +125,8 @@ measure() {
     local code
     code=$("${binutils}objdump" -d --no-show-raw-insn shipped.o | sed -n '/<velkor_strlset>:/,$p')
     for form in "${forms[@]}"; do
-        [ -f forced_$form.o ] || continue
-        [ "$code" != "$("${binutils}objdump" -d --no-show-raw-insn forced_$form.o | sed -n '/<velkor_strlset>:/,$p')" ] ||
+        [ -f "forced_$form.o" ] || continue
+        [ "$code" != "$("${binutils}objdump" -d --no-show-raw-insn "forced_$form.o" | sed -n '/<velkor_strlset>:/,$p')" ] ||
             { shipped=$form; break; }
     done
     local expected=unaligned
