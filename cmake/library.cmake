@@ -36,6 +36,20 @@ if(VELKOR_GNU_STYLE)
   target_compile_options(velkor_options INTERFACE
     -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti ${velkor_control_flow_flag})
 endif()
+# What the flags of each build type ask that the compiler does not say,
+# for lib/forms.h to pick the form by.
+include(${CMAKE_CURRENT_LIST_DIR}/flag_facts.cmake)
+if(CMAKE_CONFIGURATION_TYPES OR CMAKE_BUILD_TYPE)
+  foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES CMAKE_BUILD_TYPE)
+    string(TOUPPER "${config}" upper)
+    velkor_flag_facts(facts "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${upper}}")
+    list(TRANSFORM facts REPLACE ".+" "$<$<CONFIG:${config}>:\\0>")
+    target_compile_definitions(velkor_options INTERFACE ${facts})
+  endforeach()
+else()
+  velkor_flag_facts(facts "${CMAKE_CXX_FLAGS}")
+  target_compile_definitions(velkor_options INTERFACE ${facts})
+endif()
 
 function(velkor_add_library target type)
   cmake_parse_arguments(PARSE_ARGV 2 arg "FORMS" "" "")

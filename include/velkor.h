@@ -76,7 +76,13 @@ VELKOR_EXPORT VELKOR_NONNULL size_t velkor_strlset(char *str, int ch, size_t siz
 #ifdef __cplusplus
 }
 
-#if __cplusplus >= 202002L && defined(__has_include)
+/*
+ * VELKOR_NO_SPAN keeps <span> out, and with it the std::span and string
+ * overloads: for builds whose C++ library cannot include it, such as
+ * clang's with -mgeneral-regs-only or -mno-80387, where <span> pulls in
+ * long double.
+ */
+#if __cplusplus >= 202002L && defined(__has_include) && !defined(VELKOR_NO_SPAN)
 #if __has_include(<span>) && __has_include(<concepts>)
 #include <concepts>
 #include <span>

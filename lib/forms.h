@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The forms of the fill, and the one place that picks the one
 // velkor_strlset is: the plain pass where code size or debugging matters
-// (-O0, -Os, compilers other than gcc and clang), the block fill
+// (-O0, -Og, -Os, compilers other than gcc and clang), the block fill
 // elsewhere, its stores unaligned only where an unaligned word store is
 // one ordinary instruction. VELKOR_FORM picks one by hand.
 #ifndef VELKOR_FORMS_H
@@ -12,17 +12,45 @@
 #include "fill_blocks.h"
 #include "fill_plain.h"
 
-#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+// gcc's -Og predefines what -O1 does, and gcc 12 keeps
+// __ARM_FEATURE_UNALIGNED under -mstrict-align: the build says what the
+// compiler does not (VELKOR_OPTIMIZE_DEBUG, VELKOR_STRICT_ALIGN, from
+// cmake/flag_facts.cmake).
+#if defined(__x86_64__) || defined(__i386__) ||                                                   \
+    (defined(__aarch64__) && defined(__ARM_FEATURE_UNALIGNED) && !defined(VELKOR_STRICT_ALIGN))
 #define VELKOR_UNALIGNED_WORD_STORES 1
 #else
 #define VELKOR_UNALIGNED_WORD_STORES 0
 #endif
 
-#define VELKOR_FORM_PLAIN 1
-#define VELKOR_FORM_ALIGNED 2
-#define VELKOR_FORM_UNALIGNED 3
+// The block fill is built only optimised for speed: at -O0 each of its
+// inlined pieces keeps a stack slot of its own, kilobytes in all, and at
+// -Os it is more code than such a build allows. Why not, for the forms'
+// table (lib/velkor_forms.cpp).
+#if !defined(__OPTIMIZE__)
+#define VELKOR_BLOCKS_HERE 0
+#define VELKOR_BLOCKS_NOT_HERE "the block fill needs kilobytes of stack unoptimised (-O0)"
+#elif defined(__OPTIMIZE_SIZE__)
+#define VELKOR_BLOCKS_HERE 0
+#define VELKOR_BLOCKS_NOT_HERE "the block fill is more code than a build for size (-Os) allows"
+#else
+#define VELKOR_BLOCKS_HERE 1
+#endif
+#if !VELKOR_UNALIGNED_WORD_STORES
+#define VELKOR_UNALIGNED_HERE 0
+#define VELKOR_UNALIGNED_NOT_HERE "an unaligned word store is not one instruction on this CPU"
+#else
+#define VELKOR_UNALIGNED_HERE VELKOR_BLOCKS_HERE
+#define VELKOR_UNALIGNED_NOT_HERE VELKOR_BLOCKS_NOT_HERE
+#endif
+
+// No form is 0 or 1, so that a VELKOR_FORM defined with no value (1) or
+// as no macro (0) names none.
+#define VELKOR_FORM_PLAIN 2
+#define VELKOR_FORM_ALIGNED 3
+#define VELKOR_FORM_UNALIGNED 4
 #if !defined(VELKOR_FORM)
-#if !defined(__OPTIMIZE__) || defined(__OPTIMIZE_SIZE__)
+#if !VELKOR_BLOCKS_HERE || defined(VELKOR_OPTIMIZE_DEBUG)
 #define VELKOR_FORM VELKOR_FORM_PLAIN
 #elif VELKOR_UNALIGNED_WORD_STORES
 #define VELKOR_FORM VELKOR_FORM_UNALIGNED
@@ -31,8 +59,11 @@
 #endif
 #endif
 
+#if (VELKOR_FORM == VELKOR_FORM_ALIGNED || VELKOR_FORM == VELKOR_FORM_UNALIGNED) && !VELKOR_BLOCKS_HERE
+#error "VELKOR_FORM: a block form is built only optimised for speed (-O1 to -O3); at -O0 and -Os the form is VELKOR_FORM_PLAIN"
+#endif
 #if VELKOR_FORM == VELKOR_FORM_UNALIGNED && !VELKOR_UNALIGNED_WORD_STORES
-#error "unaligned word stores are only built for x86 and aarch64"
+#error "VELKOR_FORM: unaligned word stores are only built for x86 and for aarch64 without -mstrict-align"
 #endif
 
 namespace velkor {
@@ -47,7 +78,7 @@ namespace velkor {
 #elif VELKOR_FORM == VELKOR_FORM_UNALIGNED
     return fill_unaligned(str, ch, size);
 #else
-#error "VELKOR_FORM names no form"
+#error "VELKOR_FORM names no form: VELKOR_FORM_PLAIN, VELKOR_FORM_ALIGNED or VELKOR_FORM_UNALIGNED"
 #endif
 }
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The library needs no C++ library header: it builds where <span> cannot.
+#define VELKOR_NO_SPAN
 #include "velkor.h"
 
 #include "forms.h"

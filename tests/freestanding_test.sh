@@ -3,7 +3,8 @@
 # The library's sources compiled freestanding for a bare-metal CPU refer
 # to no other code: nm -u prints nothing, for the form each optimisation
 # level picks (lib/velkor_strlset.cpp) and for every form of the table
-# (lib/velkor_forms.cpp), at -O2, -Os and -O0.
+# that builds there (lib/velkor_forms.cpp), at -O2, -Os and -O0; a block
+# form forced at -Os or -O0 is refused, naming the plain form.
 # usage: freestanding_test.sh CXX NM SOURCE_DIR FLAGS...
 set -euo pipefail
 trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
@@ -29,5 +30,19 @@ for source in velkor_strlset velkor_forms; do
             echo "ok   $level $source ($functions): no undefined symbol"
         fi
     done
+done
+for level in -Os -O0; do
+    form=-DVELKOR_FORM=VELKOR_FORM_ALIGNED
+    if "$cxx" "$@" -std=c++20 -ffreestanding $level $form -I"$src/include" \
+        -c "$src/lib/velkor_strlset.cpp" -o "$work/o.o" 2>"$work/errors"; then
+        echo "FAIL $level $form: built, not refused"
+        status=1
+    elif grep -q 'error: #error "VELKOR_FORM: .*VELKOR_FORM_PLAIN' "$work/errors"; then
+        echo "ok   $level $form: refused, naming the plain form"
+    else
+        cat "$work/errors"
+        echo "FAIL $level $form: failed, not refused with the plain form named"
+        status=1
+    fi
 done
 exit $status

@@ -8,13 +8,14 @@
 # that. gcc builds also trace clang's -O2 build of each form
 # (trace_writes_clang_<form>), so that the suite run with gcc sees both
 # compilers' code; clang builds trace their own. The build matrix runs it
-# with gcc and clang in every build type.
-set(velkor_trace_needs NEEDS native hosted gnu valgrind
+# with gcc and clang in every build type; a form a build does not build is
+# skipped there.
+set(velkor_trace_needs NEEDS hosted gnu valgrind
   UNLESS "velkor_profiled" "the library is instrumented for coverage: its counters' stores would be in every call")
 
 # Each traced program: trace_calls.c linked with a build of the fill.
 function(velkor_trace_program program)
-  if(NOT velkor_lacks_native AND NOT velkor_lacks_hosted)
+  if(NOT velkor_lacks_valgrind)
     add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/trace_calls.c)
     set_target_properties(${program} PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON)
     target_compile_options(${program} PRIVATE ${velkor_warnings})
@@ -29,7 +30,8 @@ foreach(form "" ${velkor_forms})
     set(name trace_writes_${form})
   endif()
   velkor_check(${name} ${velkor_trace_needs}
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls> ${form})
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls> ${form}
+    PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
 
 add_library(velkor_dropped_terminator STATIC ${CMAKE_CURRENT_LIST_DIR}/dropped_terminator.c)
@@ -49,10 +51,12 @@ set(velkor_clang_object ${CMAKE_CURRENT_BINARY_DIR}/trace/clang_forms.o)
 foreach(form IN LISTS velkor_forms)
   velkor_check(trace_writes_clang_${form} ${velkor_trace_needs}
     "NOT CMAKE_CXX_COMPILER_ID STREQUAL GNU" "a clang build traces its own build of each form (trace_writes_${form})"
+    "CMAKE_CROSSCOMPILING" "a cross build: the clang at hand builds for the host"
     TOOLS VELKOR_TRACE_CLANG clang++ clang
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls_clang> ${form})
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls_clang> ${form}
+    PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
-if(VELKOR_TRACE_CLANG AND TARGET trace_calls)
+if(VELKOR_TRACE_CLANG AND TARGET trace_calls AND NOT velkor_lacks_native)
   add_custom_command(OUTPUT ${velkor_clang_object}
     COMMAND ${VELKOR_TRACE_CLANG} -std=c++20 -O2 "$<TARGET_PROPERTY:velkor_options,INTERFACE_COMPILE_OPTIONS>"
             -fPIC -fvisibility=hidden -fdebug-default-version=4 -I${PROJECT_SOURCE_DIR}/lib

@@ -112,10 +112,13 @@ int main(int argc, char **argv)
     const char *not_here;
     if (argc > 2 + listing ||
         !velkor_pick(argc == 2 + listing ? argv[1 + listing] : NULL, velkor_strlset, &under_test,
-                     &not_here) ||
-        under_test == NULL) {
-        fprintf(stderr, "usage: %s [--cases] [FORM that runs here]\n", argv[0]);
+                     &not_here)) {
+        fprintf(stderr, "usage: %s [--cases] [FORM]\n", argv[0]);
         return 2;
+    }
+    if (under_test == NULL) {
+        printf("SKIP: the %s form does not run here: %s\n", argv[1 + listing], not_here);
+        return 77;
     }
     return listing ? list() : run();
 }

@@ -27,15 +27,20 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Stores below the caller's frame, within this reach, are the call's own
-# frame and its return address: generous, as a form built at -O0 keeps a
-# slot for every inlined piece (up to 15 KiB with gcc 12 and clang 14). The deepest
-# is reported.
+# frame and its return address: generous, as every build's frame stays
+# within 1 KiB (tests/build_bounds.sh). The deepest is reported.
 stack_reach=65536
 hex='0x[0-9a-f]+'
 status=0
 for form in "${3:-$(basename "$program")}"; do
-    # Natively first: the calls' results and every byte they leave.
-    if ! "$program" --cases "${form_argument[@]}" >"$tmp/cases" 2>"$tmp/errors"; then
+    # Natively first: the calls' results and every byte they leave; a form
+    # that does not run in this build is skipped (77, the program's reason).
+    cases_status=0
+    "$program" --cases "${form_argument[@]}" >"$tmp/cases" 2>"$tmp/errors" || cases_status=$?
+    if [ "$cases_status" -eq 77 ]; then
+        cat "$tmp/cases"
+        exit 77
+    elif [ "$cases_status" -ne 0 ]; then
         echo "$form: FAILED: wrong results:"
         cat "$tmp/errors"
         status=1
