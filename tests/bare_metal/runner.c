@@ -5,7 +5,8 @@
  * sizes and fills against a model of the contract, and reports over
  * semihosting. The strings end at most at the last byte of RAM, so a
  * read past them faults; where the CPU has an MPU (Cortex-M4), the bytes
- * after that are made inaccessible as well, and unaligned accesses trap.
+ * after that are made inaccessible as well, and unaligned accesses in the
+ * call under test trap.
  * A fault fails the run. */
 #include <stddef.h>
 #include <stdint.h>
@@ -44,7 +45,30 @@ static unsigned char arena[ARENA] __attribute__((section(".arena"), aligned(AREN
 static unsigned char expected[ARENA];
 static unsigned failures;
 static const char *form;
-static velkor_fill_under_test *under_test;
+static velkor_fill_under_test *fill_checked;
+
+#define REG(address) (*(volatile uint32_t *)(address))
+#define CCR_UNALIGN_TRP (1u << 3)
+static int traps_unaligned;
+
+/* The fill under test, with unaligned accesses trapping while it runs:
+ * they are its fault alone, as the checks' own copies, which the C
+ * library makes a word at a time at any address, are not. */
+static size_t under_test(char *str, int ch, size_t size)
+{
+    size_t stored;
+    if (traps_unaligned) {
+        REG(0xE000ED14) |= CCR_UNALIGN_TRP;
+        __asm__ volatile("dsb\n\tisb" ::: "memory");
+    }
+    stored = fill_checked(str, ch, size);
+    if (traps_unaligned) {
+        __asm__ volatile("" ::: "memory");
+        REG(0xE000ED14) &= ~CCR_UNALIGN_TRP;
+        __asm__ volatile("dsb\n\tisb" ::: "memory");
+    }
+    return stored;
+}
 
 static void fail(const char *name, const struct velkor_call *call, size_t origin,
                  const struct velkor_outcome *outcome)
@@ -106,15 +130,13 @@ static void at_the_guard(void)
 static void suite(const char *name, velkor_fill_under_test *fill)
 {
     form = name;
-    under_test = fill;
+    fill_checked = fill;
     documented_cases();
     sweep();
     at_the_guard();
     print(form);
     print(": checked\n");
 }
-
-#define REG(address) (*(volatile uint32_t *)(address))
 
 static int protect_guard(void)
 {
@@ -126,8 +148,8 @@ static int protect_guard(void)
     /* MPU_RASR: no access, never execute, 32 bytes (SIZE 4), enabled. */
     REG(0xE000EDA0) = 1u << 28 | 0u << 24 | 4u << 1 | 1u;
     REG(0xE000ED94) = 1u << 2 | 1u; /* MPU_CTRL: default map behind, on */
-    REG(0xE000ED14) |= 1u << 3;     /* CCR.UNALIGN_TRP */
     __asm__ volatile("dsb\n\tisb" ::: "memory");
+    traps_unaligned = 1;
     return 1;
 #else
     return 0;
@@ -138,7 +160,7 @@ int main(void)
 {
     size_t i;
     if (protect_guard())
-        print("the arena ends RAM, an MPU guard follows it, unaligned accesses trap\n");
+        print("the arena ends RAM, an MPU guard follows it, unaligned accesses in a call trap\n");
     else
         print("the arena ends RAM (no MPU)\n");
     suite("shipped", velkor_strlset);
