@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks the tests' build of every form against the shipped library's
-# object: both compiled with every option of the library's list (read
-# from the build's compile commands), the forms' object carrying the
+# object: both compiled with every option of the library's list, the
+# forms' with every option the shipped one is (read from the build's
+# compile commands), the forms' object carrying the
 # control-flow marks the shipped one carries (x86-64's IBT and SHSTK,
 # aarch64's BTI and PAC) and, on x86, each form entered through endbr
 # where velkor_strlset is; no form referring to any symbol outside the
@@ -23,11 +24,20 @@ command_of() {
     grep -F "\"command\": " "$commands" | grep -F -- "-o " | grep -F -- "$object" | sed -n 1p
 }
 [ -s "$commands" ] || { echo "FAIL: no compile commands in $commands"; exit 1; }
+# Every option of the library's list reaches both objects, and every option
+# the shipped object is compiled with (the build type's, the user's, the
+# list's) reaches the forms' too; definitions and paths aside.
 IFS=';' read -r -a required <<<"$options"
+shipped_compile=$(command_of "$shipped_object")
+forms_compile=$(command_of "$forms_object")
+[ -n "$shipped_compile" ] && [ -n "$forms_compile" ] ||
+    { echo "FAIL: no compile command for $shipped_object or $forms_object in $commands"; exit 1; }
+shipped_options=$(sed 's/.*"command": "//; s/",$//' <<<"$shipped_compile" | tr ' ' '\n' |
+    awk 'NR > 1 && /^-/ && !/^-[DIoc]/ && !/^-M/')
+every_option=$(printf '%s\n' "${required[@]}" $shipped_options | awk 'NF && !seen[$0]++')
 for object in "$shipped_object" "$forms_object"; do
     compile=$(command_of "$object")
-    [ -n "$compile" ] || { fail "no compile command for $object in $commands"; continue; }
-    for option in "${required[@]}"; do
+    for option in $every_option; do
         [ -z "$option" ] || grep -qF -- " $option " <<<"$compile " ||
             fail "${object##*/} is compiled without $option"
     done
