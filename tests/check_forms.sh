@@ -51,9 +51,16 @@ notes_of() {
 format=$("$objdump" -f "$shipped_object" | sed -n 's/.*file format \(.*\)/\1/p' | sed -n 1p)
 [ -n "$format" ] || { echo "FAIL: $objdump cannot read $shipped_object"; exit 1; }
 case "$format" in
+elf64-x86-64) marks='x86 feature: IBT, SHSTK' entry=endbr64 ;;
+elf64-littleaarch64) marks='AArch64 feature: BTI, PAC' entry='' ;;
+*) marks='' entry='' ;;
+esac
+case "$format" in
 elf*)
     [ "$(notes_of "$forms_object")" = "$(notes_of "$shipped_object")" ] ||
         fail "the forms' object is marked '$(notes_of "$forms_object")', the shipped one '$(notes_of "$shipped_object")'"
+    [ -z "$marks" ] || grep -qF "$marks" <<<"$(notes_of "$forms_object")" ||
+        fail "the forms' object is not marked '$marks'"
     ;;
 esac
 
@@ -79,8 +86,8 @@ for form in "$@"; do
         size=$(printf '%d' "0x$size_hex")
         [ "$size" -le "$max_size" ] || fail "$symbol is $size bytes, more than $max_size"
     fi
-    if [[ $shipped_entry == endbr* && $(entry_of "$symbol") != "$shipped_entry" ]]; then
-        fail "$symbol starts with $(entry_of "$symbol"), velkor_strlset with $shipped_entry"
+    if [[ -n $entry || $shipped_entry == endbr* ]] && [[ $(entry_of "$symbol") != "${entry:-$shipped_entry}" ]]; then
+        fail "$symbol starts with $(entry_of "$symbol"), not ${entry:-$shipped_entry} as velkor_strlset does"
     fi
     checked+=("$form${size:+ ($size bytes)}")
     size=
