@@ -64,8 +64,10 @@ elf*)
     ;;
 esac
 
+# As the library checks read them: the linker's own tables aside, and
+# SPARC's register symbols, which nm lists nameless.
 undefined_symbols=$("$nm" -u "$forms_object")
-undefined=$(awk '$NF !~ /^(_GLOBAL_OFFSET_TABLE_|\.TOC\.)$/ { print $NF }' <<<"$undefined_symbols")
+undefined=$(awk 'NF >= 2 && $NF !~ /^(_GLOBAL_OFFSET_TABLE_|\.TOC\.|_gp_disp)$/ { print $NF }' <<<"$undefined_symbols")
 [ -z "$undefined" ] || fail "the forms refer to other code: $undefined"
 
 disassembly=$("$objdump" -d --no-show-raw-insn "$forms_object" "$shipped_object")
