@@ -25,10 +25,8 @@ endfunction()
 
 velkor_trace_program(trace_calls velkor_support velkor::velkor)
 foreach(form "" ${velkor_forms})
-  set(name trace_writes${form})
-  if(form)
-    set(name trace_writes_${form})
-  endif()
+  # trace_writes, or trace_writes_FORM
+  string(JOIN _ name trace_writes ${form})
   velkor_check(${name} ${velkor_trace_needs}
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls> ${form}
     PROPERTIES SKIP_RETURN_CODE 77)
