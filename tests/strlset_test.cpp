@@ -24,12 +24,13 @@ using namespace std::string_view_literals;
 
 constexpr std::size_t kPad = 64;
 
-std::string described(const velkor_call &call, const std::vector<unsigned char> &actual,
+// The failure as every check describes it; no call for a documented case.
+std::string described(const velkor_call *call, const std::vector<unsigned char> &actual,
                       const std::vector<unsigned char> &expected, std::size_t origin,
                       const velkor_outcome &outcome)
 {
     char text[VELKOR_DESCRIPTION_BYTES];
-    velkor_describe(text, sizeof text, &call, actual.data(), expected.data(), actual.size(), origin,
+    velkor_describe(text, sizeof text, call, actual.data(), expected.data(), actual.size(), origin,
                     &outcome);
     return text;
 }
@@ -48,12 +49,8 @@ TEST_P(Documented, StoresExactlyTheDocumentedBytes)
     const velkor_case &c = GetParam();
     std::vector<unsigned char> window(kPad + VELKOR_CASE_MAX_BYTES + kPad), expected(window.size());
     velkor_outcome outcome;
-    if (!velkor_check_case(under_test, window.data(), expected.data(), window.size(), kPad, &c, &outcome)) {
-        char text[VELKOR_DESCRIPTION_BYTES];
-        velkor_describe(text, sizeof text, nullptr, window.data(), expected.data(), window.size(), kPad,
-                        &outcome);
-        ADD_FAILURE() << c.name << ": " << text;
-    }
+    if (!velkor_check_case(under_test, window.data(), expected.data(), window.size(), kPad, &c, &outcome))
+        ADD_FAILURE() << c.name << ": " << described(nullptr, window, expected, kPad, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Documented,
@@ -90,7 +87,7 @@ TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
             });
         velkor_outcome outcome;
         if (!velkor_judge(actual.data(), expected.data(), window, got, want, &outcome) || !stray.empty()) {
-            ADD_FAILURE() << described(call, actual, expected, origin, outcome) << stray;
+            ADD_FAILURE() << described(&call, actual, expected, origin, outcome) << stray;
             if (++failures == 10)
                 return;
         }
