@@ -23,8 +23,9 @@ using word = uintptr_t;
 constexpr size_t kWord = sizeof(word);
 
 // How each form stores its pieces, and how many bytes it tests between two
-// checks of the room: four words where pieces go anywhere; 16 where the
-// head to a word boundary already takes code.
+// checks of the room: 32 where pieces go anywhere (eight words on i686,
+// whose blocks of 16 fell short of the floor); 16 where the head to a word
+// boundary already takes code.
 struct aligned_stores {
     typedef uintptr_t __attribute__((__may_alias__)) word_store;
     typedef uint32_t __attribute__((__may_alias__)) u32_store;
@@ -35,7 +36,7 @@ struct unaligned_stores {
     typedef uintptr_t __attribute__((__may_alias__, __aligned__(1))) word_store;
     typedef uint32_t __attribute__((__may_alias__, __aligned__(1))) u32_store;
     typedef uint16_t __attribute__((__may_alias__, __aligned__(1))) u16_store;
-    static constexpr size_t block = 4 * kWord;
+    static constexpr size_t block = 32;
 };
 
 // A block is whole pairs of words, and the rest below it goes in pieces

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr std::size_t kWord = sizeof(void *);
-// Past the first characters, the way to a word boundary, rounds of words
-// and the characters after the last whole word.
+// Past the first characters, the way to a word boundary, rounds of blocks
+// and the characters after the last whole block.
 constexpr std::size_t kMaxLength = VELKOR_FENCED_MAX_LENGTH;
 constexpr std::size_t kBefore = 4 * kWord;
 constexpr std::size_t kWindow = kBefore + 2 * kWord + kMaxLength + 1 + 4 * kWord;

@@ -87,8 +87,9 @@ extern const struct velkor_sweep velkor_full_sweep;
  * 'x' and NUL, spare room up to 3 bytes. */
 extern const struct velkor_sweep velkor_edge_sweep;
 /* Every byte but str[0..len] fenced: every start up to 2 words past a word
- * boundary, lengths through a few rounds of words, 'x' and NUL. */
-#define VELKOR_FENCED_MAX_LENGTH (12 * sizeof(void *) + 1)
+ * boundary, lengths through three blocks of 32 bytes on every word size
+ * and a rest after them, 'x' and NUL. */
+#define VELKOR_FENCED_MAX_LENGTH (3 * 32 + 1)
 extern const struct velkor_sweep velkor_fenced_sweep;
 /* Every way through the fill on a stack of its own: short and long
  * strings at 8 offsets, 'x' only. */
