@@ -15,6 +15,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// Every x86_64 stores a pair of 64-bit words at once (SSE2), but
+// kernel-style builds (-mno-sse2) leave it out.
+#if defined(__x86_64__) && defined(__SSE2__)
+#define VELKOR_PAIR_STORES 1
+#else
+#define VELKOR_PAIR_STORES 0
+#endif
+
 namespace velkor {
 namespace blocks {
 
@@ -31,13 +39,23 @@ struct aligned_stores {
     typedef uint32_t __attribute__((__may_alias__)) u32_store;
     typedef uint16_t __attribute__((__may_alias__)) u16_store;
     static constexpr size_t block = 16;
+    static constexpr bool pairs = false;
 };
 struct unaligned_stores {
     typedef uintptr_t __attribute__((__may_alias__, __aligned__(1))) word_store;
     typedef uint32_t __attribute__((__may_alias__, __aligned__(1))) u32_store;
     typedef uint16_t __attribute__((__may_alias__, __aligned__(1))) u16_store;
     static constexpr size_t block = 32;
+    static constexpr bool pairs = false;
 };
+#if VELKOR_PAIR_STORES
+// A pair of words in one 16-byte SSE2 store.
+struct pair_stores : unaligned_stores {
+    typedef uint64_t pair __attribute__((__vector_size__(16)));
+    typedef uint64_t __attribute__((__vector_size__(16), __may_alias__, __aligned__(1))) pair_store;
+    static constexpr bool pairs = true;
+};
+#endif
 
 // A block is whole pairs of words, and the rest below it goes in pieces
 // of halves: both need a power of two.
@@ -45,6 +63,19 @@ template <typename Stores>
 constexpr bool block_fits = Stores::block >= 2 * kWord && (Stores::block & (Stores::block - 1)) == 0;
 static_assert(block_fits<aligned_stores> && block_fits<unaligned_stores>,
               "a block is a power of two of at least two words");
+
+// The fill byte across a word and, where a pair is one store, across a
+// pair: built once per call, since a pair built at its store was built
+// again in every block.
+template <typename Stores, bool = Stores::pairs>
+struct fill_pattern {
+    word in_word;
+};
+template <typename Stores>
+struct fill_pattern<Stores, true> {
+    word in_word;
+    typename Stores::pair in_pair;
+};
 
 // On x86 a value passed through here is hidden from the compiler in a
 // register, at no cost: a byte is then loaded and tested in a register, a
@@ -76,18 +107,19 @@ template <typename T>
 // Stores width bytes at p, all of them the fill or, when terminated, the
 // last one a NUL.
 template <typename Stores, size_t width, bool terminated>
-[[gnu::always_inline]] inline void store_piece(char *p, word pattern) noexcept
+[[gnu::always_inline]] inline void store_piece(char *p, const fill_pattern<Stores> &pattern) noexcept
 {
     if constexpr (terminated && width == 1) {
         store_nul(p);
     } else {
         // The last byte in memory is the most significant one on a
         // little-endian target, the least significant otherwise.
-        word value = pattern;
+        word value = pattern.in_word;
         if constexpr (terminated)
-            value = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? pattern >> (8 * (kWord - width + 1))
-                                                              : pattern << 8;
-        if constexpr (width == kWord)
+            value = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? value >> (8 * (kWord - width + 1)) : value << 8;
+        if constexpr (width == 2 * kWord)
+            *reinterpret_cast<typename Stores::pair_store *>(p) = pattern.in_pair;
+        else if constexpr (width == kWord)
             *reinterpret_cast<typename Stores::word_store *>(p) = value;
         else if constexpr (width == 4)
             *reinterpret_cast<typename Stores::u32_store *>(p) = static_cast<uint32_t>(value);
@@ -98,15 +130,20 @@ template <typename Stores, size_t width, bool terminated>
     }
 }
 
-// Stores the bytes p[at..count-1] in pieces, the widest first; with
-// terminated, the last piece ends in the NUL at p[count-1]. From an address
+// Stores the bytes p[at..count-1] in pieces, the widest first, a pair only
+// of fill bytes; with terminated, the last piece ends in the NUL at
+// p[count-1]. From an address
 // aligned to kWord, or to count when that is smaller, each piece lands
 // aligned to its width.
 template <typename Stores, size_t count, bool terminated, size_t at = 0>
-[[gnu::always_inline]] inline void store_run(char *p, word pattern) noexcept
+[[gnu::always_inline]] inline void store_run(char *p, const fill_pattern<Stores> &pattern) noexcept
 {
     constexpr size_t left = count - at;
-    constexpr size_t width = left >= kWord ? kWord : left >= 4 ? 4 : left >= 2 ? 2 : 1;
+    constexpr size_t width = Stores::pairs && !terminated && left >= 2 * kWord ? 2 * kWord
+                             : left >= kWord                                 ? kWord
+                             : left >= 4                                     ? 4
+                             : left >= 2                                     ? 2
+                                                                             : 1;
     if constexpr (left != 0) {
         store_piece<Stores, width, terminated && width == left>(p + at, pattern);
         store_run<Stores, count, terminated, at + width>(p, pattern);
@@ -116,7 +153,7 @@ template <typename Stores, size_t count, bool terminated, size_t at = 0>
 // Position i ends the string: the fill before it and the terminator are
 // stored, and s moves to the terminator.
 template <typename Stores, size_t i>
-[[gnu::always_inline]] inline bool ends_at(char *&s, word pattern) noexcept
+[[gnu::always_inline]] inline bool ends_at(char *&s, const fill_pattern<Stores> &pattern) noexcept
 {
     if (!is_nul(s + i)) [[likely]]
         return false;
@@ -136,7 +173,7 @@ struct positions_below<0, i...> {
 
 // Tests the bytes s[0..count-1] in order, each with an exit of its own.
 template <typename Stores, size_t... i>
-[[gnu::always_inline]] inline bool ends_in(char *&s, word pattern, positions<i...>) noexcept
+[[gnu::always_inline]] inline bool ends_in(char *&s, const fill_pattern<Stores> &pattern, positions<i...>) noexcept
 {
     return (ends_at<Stores, i>(s, pattern) || ...);
 }
@@ -147,7 +184,7 @@ template <typename Stores, size_t... i>
 // the string (s then at the terminator); otherwise all count bytes hold
 // the fill and s has moved past them.
 template <typename Stores, size_t count>
-[[gnu::always_inline]] inline bool scan_and_fill(char *&s, word pattern) noexcept
+[[gnu::always_inline]] inline bool scan_and_fill(char *&s, const fill_pattern<Stores> &pattern) noexcept
 {
     if constexpr (count > 2 * kWord) {
         return scan_and_fill<Stores, 2 * kWord>(s, pattern) ||
@@ -165,7 +202,7 @@ template <typename Stores, size_t count>
 // each bit of rest, the widest first, so that each stays aligned to its
 // width.
 template <typename Stores, size_t piece>
-[[gnu::always_inline]] inline bool fill_rest(char *&s, size_t rest, word pattern) noexcept
+[[gnu::always_inline]] inline bool fill_rest(char *&s, size_t rest, const fill_pattern<Stores> &pattern) noexcept
 {
     if ((rest & piece) != 0 && scan_and_fill<Stores, piece>(s, pattern))
         return true;
@@ -176,7 +213,7 @@ template <typename Stores, size_t piece>
 }
 
 template <typename Stores>
-[[gnu::always_inline]] inline bool fill_whole_blocks(char *&s, size_t room, word pattern) noexcept
+[[gnu::always_inline]] inline bool fill_whole_blocks(char *&s, size_t room, const fill_pattern<Stores> &pattern) noexcept
 {
     constexpr size_t kBlock = Stores::block;
     for (size_t blocks = room / kBlock; blocks != 0; --blocks) {
@@ -190,7 +227,7 @@ template <typename Stores>
 // the narrowest first: fewer than kWord characters, which the caller has
 // room for.
 template <size_t piece = 1>
-[[gnu::always_inline]] inline bool fill_head(char *&s, size_t &room, word pattern) noexcept
+[[gnu::always_inline]] inline bool fill_head(char *&s, size_t &room, const fill_pattern<aligned_stores> &pattern) noexcept
 {
     if constexpr (piece == kWord) {
         return false;
@@ -205,29 +242,31 @@ template <size_t piece = 1>
 }
 
 // With less room than the head may take, the string goes byte by byte.
-[[gnu::always_inline]] inline bool fill_bytes(char *&s, size_t room, word pattern) noexcept
+[[gnu::always_inline]] inline bool fill_bytes(char *&s, size_t room, const fill_pattern<aligned_stores> &pattern) noexcept
 {
     for (; room != 0; --room, ++s) {
         if (is_nul(s)) {
             store_nul(s);
             return true;
         }
-        *s = static_cast<char>(pattern);
+        *s = static_cast<char>(pattern.in_word);
     }
     return false;
 }
 
 // Fills up to room characters; true when a NUL ended the string first.
 // Aligned stores first take the head to a word boundary.
-[[gnu::always_inline]] inline bool fill_room(aligned_stores, char *&s, size_t room, word pattern) noexcept
+[[gnu::always_inline]] inline bool fill_room(aligned_stores, char *&s, size_t room,
+                                                const fill_pattern<aligned_stores> &pattern) noexcept
 {
     return room < kWord - 1 ? fill_bytes(s, room, pattern)
                             : fill_head(s, room, pattern) || fill_whole_blocks<aligned_stores>(s, room, pattern);
 }
 
-[[gnu::always_inline]] inline bool fill_room(unaligned_stores, char *&s, size_t room, word pattern) noexcept
+template <typename Stores>
+[[gnu::always_inline]] inline bool fill_room(Stores, char *&s, size_t room, const fill_pattern<Stores> &pattern) noexcept
 {
-    return fill_whole_blocks<unaligned_stores>(s, room, pattern);
+    return fill_whole_blocks<Stores>(s, room, pattern);
 }
 
 // The fill around the blocks: the room, the pattern, the result.
@@ -239,7 +278,10 @@ template <typename Stores>
     size_t room = size > 1 ? size - 1 : 0;
     // Every byte of the pattern is the fill, so byte order does not matter;
     // ~0 / 0xff is 0x01 repeated across a word of any width.
-    const word pattern = ~word{0} / 0xff * static_cast<uint8_t>(ch);
+    fill_pattern<Stores> pattern;
+    pattern.in_word = ~word{0} / 0xff * static_cast<uint8_t>(ch);
+    if constexpr (Stores::pairs)
+        pattern.in_pair = typename Stores::pair{pattern.in_word, pattern.in_word};
     char *s = str;
     // The bytes stored, the terminator included, are s - before_str with s
     // at the terminator.
@@ -263,6 +305,13 @@ template <typename Stores>
 {
     return blocks::fill<blocks::unaligned_stores>(str, ch, size);
 }
+
+#if VELKOR_PAIR_STORES
+[[gnu::always_inline]] inline size_t fill_pairs(char *str, int ch, size_t size) noexcept
+{
+    return blocks::fill<blocks::pair_stores>(str, ch, size);
+}
+#endif
 
 } // namespace velkor
 

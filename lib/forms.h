@@ -3,7 +3,8 @@
 // velkor_strlset is: the plain pass where code size or debugging matters
 // (-O0, -Og, -Os, compilers other than gcc and clang), the block fill
 // elsewhere, its stores unaligned only where an unaligned word store is
-// one ordinary instruction. VELKOR_FORM picks one by hand.
+// one ordinary instruction, and a pair of words stored at once where one
+// instruction stores 16 bytes. VELKOR_FORM picks one by hand.
 #ifndef VELKOR_FORMS_H
 #define VELKOR_FORMS_H
 
@@ -43,15 +44,25 @@
 #define VELKOR_UNALIGNED_HERE VELKOR_BLOCKS_HERE
 #define VELKOR_UNALIGNED_NOT_HERE VELKOR_BLOCKS_NOT_HERE
 #endif
+#if !VELKOR_PAIR_STORES
+#define VELKOR_PAIRS_HERE 0
+#define VELKOR_PAIRS_NOT_HERE "no one instruction stores a pair of words on this CPU (x86_64 with SSE2 does)"
+#else
+#define VELKOR_PAIRS_HERE VELKOR_BLOCKS_HERE
+#define VELKOR_PAIRS_NOT_HERE VELKOR_BLOCKS_NOT_HERE
+#endif
 
 // No form is 0 or 1, so that a VELKOR_FORM defined with no value (1) or
 // as no macro (0) names none.
 #define VELKOR_FORM_PLAIN 2
 #define VELKOR_FORM_ALIGNED 3
 #define VELKOR_FORM_UNALIGNED 4
+#define VELKOR_FORM_PAIRS 5
 #if !defined(VELKOR_FORM)
 #if !VELKOR_BLOCKS_HERE || defined(VELKOR_OPTIMIZE_DEBUG)
 #define VELKOR_FORM VELKOR_FORM_PLAIN
+#elif VELKOR_PAIR_STORES
+#define VELKOR_FORM VELKOR_FORM_PAIRS
 #elif VELKOR_UNALIGNED_WORD_STORES
 #define VELKOR_FORM VELKOR_FORM_UNALIGNED
 #else
@@ -59,11 +70,15 @@
 #endif
 #endif
 
-#if (VELKOR_FORM == VELKOR_FORM_ALIGNED || VELKOR_FORM == VELKOR_FORM_UNALIGNED) && !VELKOR_BLOCKS_HERE
+#if (VELKOR_FORM == VELKOR_FORM_ALIGNED || VELKOR_FORM == VELKOR_FORM_UNALIGNED || VELKOR_FORM == VELKOR_FORM_PAIRS) && \
+    !VELKOR_BLOCKS_HERE
 #error "VELKOR_FORM: a block form is built only optimised for speed (-O1 to -O3); at -O0 and -Os the form is VELKOR_FORM_PLAIN"
 #endif
 #if VELKOR_FORM == VELKOR_FORM_UNALIGNED && !VELKOR_UNALIGNED_WORD_STORES
 #error "VELKOR_FORM: unaligned word stores are only built for x86 and for aarch64 without -mstrict-align"
+#endif
+#if VELKOR_FORM == VELKOR_FORM_PAIRS && !VELKOR_PAIR_STORES
+#error "VELKOR_FORM: pairs of words are stored at once only on x86_64 with SSE2"
 #endif
 
 namespace velkor {
@@ -77,8 +92,10 @@ namespace velkor {
     return fill_aligned(str, ch, size);
 #elif VELKOR_FORM == VELKOR_FORM_UNALIGNED
     return fill_unaligned(str, ch, size);
+#elif VELKOR_FORM == VELKOR_FORM_PAIRS
+    return fill_pairs(str, ch, size);
 #else
-#error "VELKOR_FORM names no form: VELKOR_FORM_PLAIN, VELKOR_FORM_ALIGNED or VELKOR_FORM_UNALIGNED"
+#error "VELKOR_FORM names no form: VELKOR_FORM_PLAIN, VELKOR_FORM_ALIGNED, VELKOR_FORM_UNALIGNED or VELKOR_FORM_PAIRS"
 #endif
 }
 

@@ -34,10 +34,18 @@ size_t velkor_strlset_unaligned(char *str, int ch, size_t size) noexcept
 }
 #endif
 
+#if VELKOR_PAIRS_HERE
+size_t velkor_strlset_pairs(char *str, int ch, size_t size) noexcept
+{
+    return velkor::fill_pairs(str, ch, size);
+}
+#endif
+
 const struct velkor_form velkor_forms[] = {
     {"plain", velkor_strlset_plain, nullptr},
     {"aligned", VELKOR_ROW(VELKOR_BLOCKS_HERE, velkor_strlset_aligned, VELKOR_BLOCKS_NOT_HERE)},
     {"unaligned", VELKOR_ROW(VELKOR_UNALIGNED_HERE, velkor_strlset_unaligned, VELKOR_UNALIGNED_NOT_HERE)},
+    {"pairs", VELKOR_ROW(VELKOR_PAIRS_HERE, velkor_strlset_pairs, VELKOR_PAIRS_NOT_HERE)},
 };
 
 const size_t velkor_form_count = sizeof velkor_forms / sizeof velkor_forms[0];
