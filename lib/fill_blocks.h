@@ -204,7 +204,18 @@ template <typename Stores, size_t count>
 template <typename Stores, size_t piece>
 [[gnu::always_inline]] inline bool fill_rest(char *&s, size_t rest, const fill_pattern<Stores> &pattern) noexcept
 {
-    if ((rest & piece) != 0 && scan_and_fill<Stores, piece>(s, pattern))
+    // clang lays each piece out in line, so that every absent one is a
+    // taken branch; told that pieces of 8 and more are rare, it moves them
+    // out of line, and an absent one costs nothing (calls cut with room
+    // for 0 to 4 characters ran at 0.76 of the floor). On gcc's layout,
+    // already at the floor, the hint cost up to 0.1.
+#if defined(__clang__)
+    constexpr bool rare = piece >= 8;
+#else
+    constexpr bool rare = false;
+#endif
+    if ((rare ? __builtin_expect((rest & piece) != 0, 0) : (rest & piece) != 0) &&
+        scan_and_fill<Stores, piece>(s, pattern))
         return true;
     if constexpr (piece > 1)
         return fill_rest<Stores, piece / 2>(s, rest, pattern);
