@@ -8,7 +8,8 @@
 # symbol, no call instruction); a block form forced where forms.h does
 # not build it refused with its #error; the shipped form the one forms.h
 # names (the plain pass at -O0, -Og and -Os, the aligned block fill where
-# unaligned word stores are not built); a VELKOR_FORM without a value an
+# unaligned word stores are not built, the pairs where x86_64 has SSE2); a
+# VELKOR_FORM without a value an
 # error; the header, kept from <span>, compiling in kernel-style builds.
 # Prints a table of code/stack bytes per form; compile-only.
 # usage: build_bounds.sh SOURCE_DIR CMAKE
@@ -21,7 +22,7 @@ trap 'exit 130' INT TERM
 
 max_stack=1024
 levels=(-O0 -Og -O1 -O2 -O3 -Os)
-forms=(plain aligned unaligned)
+forms=(plain aligned unaligned pairs)
 # name|binutils prefix|compiler and flags: the control-flow flags
 # cmake/library.cmake adds for the CPU, position independence but on bare
 # metal and in kernel-style builds.
@@ -29,6 +30,7 @@ targets=(
     "x86_64 gcc||g++ -fPIC -fcf-protection=full"
     "x86_64 clang||clang++ -fPIC -fcf-protection=full"
     "x86_64 clang -mno-80387||clang++ -mno-80387 -fcf-protection=full"
+    "x86_64 gcc -mno-sse2||g++ -mno-sse2 -fcf-protection=full"
     "i686 gcc|i686-linux-gnu-|i686-linux-gnu-g++ -fPIC -fcf-protection=full"
     "aarch64 gcc|aarch64-linux-gnu-|aarch64-linux-gnu-g++ -fPIC -mbranch-protection=standard"
     "aarch64 gcc -mstrict-align|aarch64-linux-gnu-|aarch64-linux-gnu-g++ -fPIC -mbranch-protection=standard -mstrict-align"
@@ -89,7 +91,7 @@ measure() {
     # The forms' table: each form built here, or not, for the reason forms.h gives.
     if ! "${cxx[@]}" "${flags[@]}" -I"$src/lib" -c "$src/lib/velkor_forms.cpp" -o forms.o 2>errors; then
         fail "the forms' table does not compile: $(head -3 errors)"
-        echo "| $name | $level | - | - | - | - |" >row
+        echo "| $name | $level | - | - | - | - | - |" >row
         return
     fi
     problems=$(calls_in forms.o)
@@ -122,18 +124,22 @@ measure() {
         { fail "velkor_strlset.cpp does not compile: $(head -3 errors)"; echo "| $name | $level | - $row |" >row; return; }
     problems=$(calls_in shipped.o)
     [ -z "$problems" ] || fail "velkor_strlset $problems"
-    local code
-    code=$("${binutils}objdump" -d --no-show-raw-insn shipped.o | sed -n '/<velkor_strlset>:/,$p')
-    for form in "${forms[@]}"; do
-        [ -f "forced_$form.o" ] || continue
-        [ "$code" != "$("${binutils}objdump" -d --no-show-raw-insn "forced_$form.o" | sed -n '/<velkor_strlset>:/,$p')" ] ||
-            { shipped=$form; break; }
-    done
     local expected=unaligned
     case "$name $level" in
     *-O0 | *-Og | *-Os) expected=plain ;;
     cortex-m* | *-mstrict-align*) expected=aligned ;;
+    *-mno-sse2*) ;;
+    x86_64*) expected=pairs ;;
     esac
+    # Where two forms compile to the same code (gcc's pairs and unaligned
+    # words), the one expected is the one shipped.
+    local code
+    code=$("${binutils}objdump" -d --no-show-raw-insn shipped.o | sed -n '/<velkor_strlset>:/,$p')
+    for form in "$expected" "${forms[@]}"; do
+        [ -f "forced_$form.o" ] || continue
+        [ "$code" != "$("${binutils}objdump" -d --no-show-raw-insn "forced_$form.o" | sed -n '/<velkor_strlset>:/,$p')" ] ||
+            { shipped=$form; break; }
+    done
     [ "$shipped" = "$expected" ] || fail "velkor_strlset is the ${shipped:-unknown} form, not the $expected one"
     echo "| $name | $level | ${shipped:-?} | $(bounds_of shipped.o velkor_strlset)$row |" >row
     # Once per target: no value for VELKOR_FORM is an error; kernel-style
@@ -173,8 +179,8 @@ for target in "${targets[@]}"; do
 done
 wait
 
-echo "| target | level | shipped | velkor_strlset | plain | aligned | unaligned |"
-echo "|---|---|---|---:|---:|---:|---:|"
+echo "| target | level | shipped | velkor_strlset | plain | aligned | unaligned | pairs |"
+echo "|---|---|---|---:|---:|---:|---:|---:|"
 status=0
 for dir in "${dirs[@]}"; do
     if [ -f "$dir/row" ]; then cat "$dir/row"; else echo "FAIL: no result in $dir"; status=1; fi
