@@ -8,18 +8,18 @@ every contender's counters and the floor timed beside velkor_strlset.
 usage: plot_runs_test.py SOURCE_DIR
 Nothing is timed: no benchmark runs.
 """
-import importlib.machinery
-import importlib.util
 import os
 import sys
+import types
 
 
 def load_plot(src):
-    sys.dont_write_bytecode = True
-    loader = importlib.machinery.SourceFileLoader("plot", os.path.join(src, "bench/plot"))
-    spec = importlib.util.spec_from_loader("plot", loader)
-    plot = importlib.util.module_from_spec(spec)
-    loader.exec_module(plot)
+    # Run as a module of its own, no bytecode written into the source tree.
+    path = os.path.join(src, "bench/plot")
+    plot = types.ModuleType("plot")
+    plot.__file__ = path
+    with open(path) as f:
+        exec(compile(f.read(), path, "exec"), plot.__dict__)
     return plot
 
 
