@@ -3,11 +3,14 @@
 // stores the terminator), the plain byte loop and strnlen + memset.
 //
 // Each benchmark is one case; every round of it times a batch of calls of
-// each contender in turn, the order rotating, and the fastest batch of
-// each counts. The counters give each contender's time per call (_ns),
-// its bytes stored per nanosecond (_Bpns, terminator included) and its
-// speed as a fraction of the floor's in the same run (no suffix), so the
-// figures hold on any machine.
+// each fill timed in turn, the order rotating, and the fastest batch of
+// each counts. --contender=NAME (velkor, plain, strnlen_memset) times the
+// floor and that fill alone: the exits one fill trains the CPU on then
+// never run beside another's. Without it every fill is timed.
+// The counters give each fill's time per call (_ns), its bytes stored per
+// nanosecond (_Bpns, terminator included) and its speed as a fraction of
+// the floor's in the same run (no suffix), so the figures hold on any
+// machine.
 //   length/N/{uncut,cut}: N characters at each start offset 0..15 past a
 //     64-byte boundary, 64 strings of each; uncut has room to spare, cut has size N/2 + 1.
 //     Fractions are the mean over the offsets, _worst the lowest.
@@ -62,6 +65,9 @@ Contender kContenders[] = {
 constexpr std::size_t kCount = std::size(kContenders);
 constexpr std::size_t kFloor = 1;
 
+// The fills this process times, by index into kContenders.
+std::vector<std::size_t> g_timed = {0, 1, 2, 3};
+
 int g_rounds = 30;
 
 // One call: the string, its size, and the byte a cut puts a NUL on.
@@ -101,8 +107,8 @@ double clock_overhead()
     return overhead;
 }
 
-// The fastest time per call of each contender over batches of calls, one
-// batch per contender per round, the order rotating.
+// The fastest time per call of each fill timed over batches of calls, one
+// batch per fill per round, the order rotating.
 struct Timing {
     double ns[kCount];
     double bytes_per_call[kCount];
@@ -116,8 +122,8 @@ Timing time_contenders(NextCalls next_calls, std::size_t repeat, int rounds)
     Timing t;
     std::fill(std::begin(t.ns), std::end(t.ns), 1e300);
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t k = 0; k < kCount; ++k) {
-            const std::size_t c = (k + static_cast<std::size_t>(round)) % kCount;
+        for (std::size_t k = 0; k < g_timed.size(); ++k) {
+            const std::size_t c = g_timed[(k + static_cast<std::size_t>(round)) % g_timed.size()];
             const std::vector<Call> &calls = next_calls();
             const double per_batch = static_cast<double>(calls.size() * repeat);
             std::size_t stored = 0;
@@ -137,7 +143,7 @@ Timing time_contenders(const std::vector<Call> &calls, std::size_t repeat, int r
 void report(benchmark::State &state, const double fraction[kCount], const double worst[kCount],
             const Timing &t)
 {
-    for (std::size_t c = 0; c < kCount; ++c) {
+    for (std::size_t c : g_timed) {
         const std::string name = kContenders[c].name;
         state.counters[name] = fraction[c];
         if (worst)
@@ -184,7 +190,7 @@ void bench_length(benchmark::State &state, std::size_t length, bool cut)
             for (char *s : copies)
                 calls.push_back({s, size, cut && length > 0 ? size - 1 : SIZE_MAX});
             const Timing t = time_contenders(calls, 4, g_rounds);
-            for (std::size_t c = 0; c < kCount; ++c) {
+            for (std::size_t c : g_timed) {
                 const double fraction = t.ns[kFloor] / t.ns[c];
                 mean[c] += fraction / 16;
                 worst[c] = std::min(worst[c], fraction);
@@ -193,8 +199,8 @@ void bench_length(benchmark::State &state, std::size_t length, bool cut)
             }
         }
     }
-    Timing mean_timing;
-    for (std::size_t c = 0; c < kCount; ++c) {
+    Timing mean_timing{};
+    for (std::size_t c : g_timed) {
         mean[c] /= static_cast<double>(state.iterations());
         ns[c] /= static_cast<double>(state.iterations());
         mean_timing.ns[c] = ns[c];
@@ -204,8 +210,9 @@ void bench_length(benchmark::State &state, std::size_t length, bool cut)
 }
 
 // Lengths of the path names under /usr/include, as a pool of real
-// string lengths; empty when the directory is missing.
-std::vector<std::size_t> path_lengths()
+// string lengths; empty when the directory is missing. Its argument is
+// unused, there to share range's signature.
+std::vector<std::size_t> path_lengths(std::size_t)
 {
     std::vector<std::size_t> lengths;
     std::error_code error;
@@ -253,8 +260,12 @@ private:
     std::mt19937 random_{14};
 };
 
-void bench_random(benchmark::State &state, std::vector<std::size_t> lengths, std::size_t buffer)
+// lengths_of(last) runs only when the pool does: walking /usr/include for
+// the paths took about half of a process's start, and most time no pool.
+void bench_random(benchmark::State &state, std::vector<std::size_t> (*lengths_of)(std::size_t), std::size_t last,
+                  std::size_t buffer)
 {
+    const std::vector<std::size_t> lengths = lengths_of(last);
     if (lengths.empty()) {
         state.SkipWithError("no string lengths to draw from");
         return;
@@ -263,8 +274,8 @@ void bench_random(benchmark::State &state, std::vector<std::size_t> lengths, std
     Timing t{};
     for (auto _ : state)
         t = time_contenders([&]() -> const std::vector<Call> & { return pool.draw(); }, 1, g_rounds * 4);
-    double fraction[kCount];
-    for (std::size_t c = 0; c < kCount; ++c)
+    double fraction[kCount] = {};
+    for (std::size_t c : g_timed)
         fraction[c] = t.ns[kFloor] / t.ns[c];
     report(state, fraction, nullptr, t);
 }
@@ -281,8 +292,8 @@ void bench_long(benchmark::State &state, std::size_t length, std::size_t offset)
     Timing t{};
     for (auto _ : state)
         t = time_contenders(calls, repeat, g_rounds);
-    double fraction[kCount];
-    for (std::size_t c = 0; c < kCount; ++c)
+    double fraction[kCount] = {};
+    for (std::size_t c : g_timed)
         fraction[c] = t.ns[kFloor] / t.ns[c];
     report(state, fraction, nullptr, t);
 }
@@ -308,16 +319,16 @@ void register_all()
         benchmark::RegisterBenchmark(("long/" + std::to_string(n)).c_str(), bench_long, n, 0)->Iterations(1);
     benchmark::RegisterBenchmark("misaligned/4096", bench_long, 4096, 3)->Iterations(1);
     // Last, so that no fixed-length case runs after them.
-    const std::vector<std::size_t> paths = path_lengths();
     const struct {
         const char *name;
-        std::vector<std::size_t> lengths;
+        std::vector<std::size_t> (*lengths)(std::size_t);
+        std::size_t last;
         std::size_t buffer;
-    } pools[] = {{"0..15", range(15), 16}, {"0..63", range(63), 64}, {"0..255", range(255), 256},
-                 {"paths", paths, 4096}};
+    } pools[] = {{"0..15", range, 15, 16}, {"0..63", range, 63, 64}, {"0..255", range, 255, 256},
+                 {"paths", path_lengths, 0, 4096}};
     for (const auto &pool : pools)
         benchmark::RegisterBenchmark((std::string("random/") + pool.name).c_str(), bench_random,
-                                     pool.lengths, pool.buffer)
+                                     pool.lengths, pool.last, pool.buffer)
             ->Iterations(1);
 }
 
@@ -328,8 +339,19 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const bool rounds = std::strncmp(argv[i], "--rounds=", 9) == 0;
         const bool form = std::strncmp(argv[i], "--form=", 7) == 0;
+        const bool contender = std::strncmp(argv[i], "--contender=", 12) == 0;
         if (rounds)
             g_rounds = std::max(1, std::atoi(argv[i] + 9));
+        if (contender) {
+            const char *name = argv[i] + 12;
+            const auto *found = std::find_if(std::begin(kContenders), std::end(kContenders),
+                                             [&](const Contender &c) { return std::strcmp(c.name, name) == 0; });
+            if (found == std::end(kContenders) || found == &kContenders[kFloor]) {
+                std::fprintf(stderr, "%s: no contender %s (velkor, plain, strnlen_memset)\n", argv[0], name);
+                return 2;
+            }
+            g_timed = {kFloor, static_cast<std::size_t>(found - kContenders)};
+        }
         const char *not_here = nullptr;
         if (form && (!velkor_pick(argv[i] + 7, velkor_strlset, &kContenders[0].fill, &not_here) ||
                      kContenders[0].fill == nullptr)) {
@@ -337,7 +359,7 @@ int main(int argc, char **argv)
                          not_here ? ": " : "", not_here ? not_here : "");
             return 2;
         }
-        if (rounds || form) {
+        if (rounds || form || contender) {
             std::copy(argv + i + 1, argv + argc, argv + i);
             --argc;
             --i;
