@@ -227,10 +227,25 @@ template <typename Stores>
 [[gnu::always_inline]] inline bool fill_whole_blocks(char *&s, size_t room, const fill_pattern<Stores> &pattern) noexcept
 {
     constexpr size_t kBlock = Stores::block;
+#if defined(__i386__)
+    // On i686, whose six registers the fill all but takes, the room itself
+    // counts down a block at a time, its low bits the rest once it borrows:
+    // an end of the blocks beside the room was one more register, saved
+    // and restored in every call. Elsewhere the loop stays as measured.
+    if (room >= kBlock) {
+        size_t left = room - kBlock;
+        do {
+            if (scan_and_fill<Stores, kBlock>(s, pattern))
+                return true;
+        } while (!__builtin_sub_overflow(left, kBlock, &left));
+        room = left;
+    }
+#else
     for (size_t blocks = room / kBlock; blocks != 0; --blocks) {
         if (scan_and_fill<Stores, kBlock>(s, pattern))
             return true;
     }
+#endif
     return fill_rest<Stores, kBlock / 2>(s, room % kBlock, pattern);
 }
 
