@@ -211,10 +211,21 @@ template <typename Stores, size_t piece>
     // already at the floor, the hint cost up to 0.1.
 #if defined(__clang__)
     constexpr bool rare = piece >= 8;
+    constexpr bool common = false;
+#elif defined(__i386__)
+    // gcc for i686 lays the piece of 4 out of line, two taken branches
+    // where it is there (calls cut with room for 4 to 7 or 20 to 23
+    // characters ran at 0.83-0.89 of the floor); told it is likely, gcc
+    // keeps it in line like the others.
+    constexpr bool rare = false;
+    constexpr bool common = piece == 4;
 #else
     constexpr bool rare = false;
+    constexpr bool common = false;
 #endif
-    if ((rare ? __builtin_expect((rest & piece) != 0, 0) : (rest & piece) != 0) &&
+    if ((rare     ? __builtin_expect((rest & piece) != 0, 0)
+         : common ? __builtin_expect((rest & piece) != 0, 1)
+                  : (rest & piece) != 0) &&
         scan_and_fill<Stores, piece>(s, pattern))
         return true;
     if constexpr (piece > 1)
