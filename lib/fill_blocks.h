@@ -211,10 +211,21 @@ template <typename Stores, size_t piece>
     // already at the floor, the hint cost up to 0.1.
 #if defined(__clang__)
     constexpr bool rare = piece >= 8;
+    constexpr bool common = false;
+#elif defined(__i386__)
+    // gcc for i686 lays the piece of 4 out of line, two taken branches
+    // where it is there (calls cut with room for 4 to 7 or 20 to 23
+    // characters ran at 0.83-0.89 of the floor); told it is likely, gcc
+    // keeps it in line like the others.
+    constexpr bool rare = false;
+    constexpr bool common = piece == 4;
 #else
     constexpr bool rare = false;
+    constexpr bool common = false;
 #endif
-    if ((rare ? __builtin_expect((rest & piece) != 0, 0) : (rest & piece) != 0) &&
+    if ((rare     ? __builtin_expect((rest & piece) != 0, 0)
+         : common ? __builtin_expect((rest & piece) != 0, 1)
+                  : (rest & piece) != 0) &&
         scan_and_fill<Stores, piece>(s, pattern))
         return true;
     if constexpr (piece > 1)
@@ -227,10 +238,25 @@ template <typename Stores>
 [[gnu::always_inline]] inline bool fill_whole_blocks(char *&s, size_t room, const fill_pattern<Stores> &pattern) noexcept
 {
     constexpr size_t kBlock = Stores::block;
+#if defined(__i386__)
+    // On i686, whose six registers the fill all but takes, the room itself
+    // counts down a block at a time, its low bits the rest once it borrows:
+    // an end of the blocks beside the room was one more register, saved
+    // and restored in every call. Elsewhere the loop stays as measured.
+    if (room >= kBlock) {
+        size_t left = room - kBlock;
+        do {
+            if (scan_and_fill<Stores, kBlock>(s, pattern))
+                return true;
+        } while (!__builtin_sub_overflow(left, kBlock, &left));
+        room = left;
+    }
+#else
     for (size_t blocks = room / kBlock; blocks != 0; --blocks) {
         if (scan_and_fill<Stores, kBlock>(s, pattern))
             return true;
     }
+#endif
     return fill_rest<Stores, kBlock / 2>(s, room % kBlock, pattern);
 }
 
