@@ -17,7 +17,7 @@ import re
 import sys
 
 # The pages' prose quotes the figures of this CPU.
-QUOTED = "zen5"
+QUOTED = "zen3"
 PROSE = ["README.md", "docs/performance.md"]
 # Any tool's generated block: the prose is what lies outside them.
 GENERATED = re.compile(r"<!-- begin generated: (\S+) \(by [^)]*\) -->.*?<!-- end generated: \1 -->", re.S)
@@ -33,48 +33,30 @@ def load_plot(src):
     return plot
 
 
-def claims(plot, data, pages):
+def claims(plot, data):
     """Each phrase of the prose that quotes figures, as a regular
-    expression, and what its groups must read: None where the data no
-    longer supports the phrase at all."""
+    expression, and what its groups must read."""
     cpu = {c["key"]: c for c in data["cpus"]}[QUOTED]
     build = {b["build"]: b for b in cpu["builds"]}
-    target = {name: t for name, _, _, t, _, _ in plot.TARGETS}
 
     def median(b, name):
-        return build[b]["targets"][name]["figure"][0]
+        return f"{build[b]['targets'][name]['figure'][0]:.2f}"
 
     def times_plain(b):
         ratios = [build[b]["cases"][c]["÷ plain"][0] for c in plot.LONG]
         return f"{min(ratios):.1f}", f"{max(ratios):.1f}"
 
-    def drops(b):
-        below = build[b]["below"]["8..255 lowest mean"]
-        return (f"{median(b, '8..255 lowest mean'):.2f}", str(below[0]), str(below[-1])) if below else None
-
-    def gcc_holds():
-        below = build["gcc"]["below"]["8..255 lowest mean"]
-        if not below or median("gcc", "0..7 lowest mean, uncut and cut") < target["8..255 lowest mean"]:
-            return None
-        return f"{target['8..255 lowest mean']:.2f}", plot.spans(below)
-
-    def floor_speed():
-        return () if all(f"{median(b, 'from 1 KiB lowest'):.2f}" == "1.00" for b in ("gcc", "clang")) else None
-
-    def per_cycle():
-        m = re.search(r"\(([0-9.]+) a cycle\)", pages["docs/performance.md"])
-        return m.groups() if m else None
+    def per_build(name):
+        return tuple(median(b, name) for b in ("gcc", "clang", "gcc, i686"))
 
     return [
-        (r"runs at the (?:speed of the floor|floor's speed)", floor_speed()),
-        (r"\(([0-9.]+) of it on i686\)", (f"{median('gcc, i686', 'from 1 KiB lowest'):.2f}",)),
+        (r"From 1 KiB on it runs at ([0-9.]+) of the floor's speed with gcc, ([0-9.]+) with clang and ([0-9.]+) "
+         r"on i686", per_build("from 1 KiB lowest")),
         (r"([0-9.]+) to ([0-9.]+) times a plain byte loop with gcc", times_plain("gcc")),
         (r"and ([0-9.]+) to ([0-9.]+) with clang", times_plain("clang")),
-        (r"gcc stays at ([0-9.]+) of the floor or above from 0 to 255 bytes but at ([0-9–, ]+?) bytes",
-         gcc_holds()),
-        (r"clang 14 drops to ([0-9.]+) between ([0-9]+) and ([0-9]+) bytes", drops("clang")),
-        (r"i686 to ([0-9.]+) between ([0-9]+) and ([0-9]+) bytes", drops("gcc, i686")),
-        (r"([0-9.]+) bytes a cycle on an AMD Zen 5", per_cycle()),
+        (r"every length runs at ([0-9.]+) of the floor or above with gcc, ([0-9.]+) with clang and ([0-9.]+) "
+         r"on i686", per_build("8..255 lowest mean")),
+        (r"as a mean over start offsets, on an (AMD Zen [0-9]+)", (cpu["title"],)),
     ]
 
 
@@ -112,10 +94,7 @@ def main():
     # The prose quotes the data: every phrase stands in the README, and
     # wherever it stands it reads the same.
     prose = {page: " ".join(GENERATED.sub("", t).split()) for page, t in pages.items()}
-    for pattern, groups in claims(plot, data, pages):
-        if groups is None:
-            failures.append(f"the figures of {plot.DATA} no longer say what /{pattern}/ says: reword it")
-            continue
+    for pattern, groups in claims(plot, data):
         if not re.search(pattern, prose["README.md"]):
             failures.append(f"README.md: no longer quotes /{pattern}/")
         for page, t in prose.items():
