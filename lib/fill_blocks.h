@@ -132,9 +132,8 @@ template <typename Stores, size_t width, bool terminated>
 
 // Stores the bytes p[at..count-1] in pieces, the widest first, a pair only
 // of fill bytes; with terminated, the last piece ends in the NUL at
-// p[count-1]. From an address
-// aligned to kWord, or to count when that is smaller, each piece lands
-// aligned to its width.
+// p[count-1]. From an address aligned to kWord, or to count when that is
+// smaller, each piece lands aligned to its width.
 template <typename Stores, size_t count, bool terminated, size_t at = 0>
 [[gnu::always_inline]] inline void store_run(char *p, const fill_pattern<Stores> &pattern) noexcept
 {
