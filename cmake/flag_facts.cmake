@@ -1,23 +1,44 @@
 # SPDX-License-Identifier: MIT
-# velkor_flag_facts(VAR FLAGS): the definitions that tell lib/forms.h what
-# a build's compiler flags ask and its compiler does not predefine: -Og
-# (VELKOR_OPTIMIZE_DEBUG), whose macros are -O1's, and -mstrict-align
-# (VELKOR_STRICT_ALIGN), under which gcc 12 still predefines
-# __ARM_FEATURE_UNALIGNED. As with the compiler, the last flag of each
-# kind counts.
-# As a script, cmake -DFLAGS=... -P flag_facts.cmake prints them as -D
-# options on one line, for the checks that compile the source by hand.
+# velkor_flag_facts(VAR FLAGS [OPTIONS LIST]): the definitions that tell
+# lib/compiler.h what a build's compiler flags ask and its compiler does
+# not predefine: -Og (VELKOR_OPTIMIZE_DEBUG), whose macros are -O1's, and
+# -mstrict-align (VELKOR_STRICT_ALIGN), under which gcc 12 still
+# predefines __ARM_FEATURE_UNALIGNED. As with the compiler, the last flag
+# of each kind counts.
+# OPTIONS are the options that come after FLAGS on the compiler's command
+# line, such as a parent's add_compile_options, as a generator expression
+# evaluated for the target compiled; an -mstrict-align among them is
+# strict whatever comes after it, the safe reading.
+# As a script, cmake -DFLAGS=... -P flag_facts.cmake prints the facts of
+# FLAGS as -D options on one line, for the checks that compile the source
+# by hand.
 function(velkor_flag_facts var flags)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "OPTIONS" "")
   set(facts "")
   string(REGEX MATCHALL "(^| )-O[^ ]*" levels " ${flags}")
   list(POP_BACK levels level)
+  set(debug 0)
   if(level MATCHES "-Og$")
-    list(APPEND facts VELKOR_OPTIMIZE_DEBUG)
+    set(debug 1)
   endif()
   string(REGEX MATCHALL "(^| )-m(no-)?strict-align( |$)" alignments " ${flags} ")
   list(POP_BACK alignments alignment)
+  set(strict 0)
   if(alignment MATCHES "-mstrict-align")
-    list(APPEND facts VELKOR_STRICT_ALIGN)
+    set(strict 1)
+  endif()
+  if(DEFINED arg_OPTIONS)
+    set(options "${arg_OPTIONS}")
+    set(debug "$<OR:${debug},$<IN_LIST:-Og,${options}>>")
+    set(strict "$<OR:$<IN_LIST:-mstrict-align,${options}>,$<AND:${strict},$<NOT:$<IN_LIST:-mno-strict-align,${options}>>>>")
+    set(facts "$<${debug}:VELKOR_OPTIMIZE_DEBUG>" "$<${strict}:VELKOR_STRICT_ALIGN>")
+  else()
+    if(debug)
+      list(APPEND facts VELKOR_OPTIMIZE_DEBUG)
+    endif()
+    if(strict)
+      list(APPEND facts VELKOR_STRICT_ALIGN)
+    endif()
   endif()
   set(${var} ${facts} PARENT_SCOPE)
 endfunction()

@@ -36,18 +36,21 @@ if(VELKOR_GNU_STYLE)
   target_compile_options(velkor_options INTERFACE
     -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti ${velkor_control_flow_flag})
 endif()
-# What the flags of each build type ask that the compiler does not say,
-# for lib/forms.h to pick the form by.
+# What the flags of each build type and the options of the target compiled
+# (a parent's directory options, target_compile_options, what it links)
+# ask that the compiler does not say, for lib/compiler.h to pick the form
+# by.
 include(${CMAKE_CURRENT_LIST_DIR}/flag_facts.cmake)
+set(velkor_target_options "$<TARGET_PROPERTY:COMPILE_OPTIONS>")
 if(CMAKE_CONFIGURATION_TYPES OR CMAKE_BUILD_TYPE)
   foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES CMAKE_BUILD_TYPE)
     string(TOUPPER "${config}" upper)
-    velkor_flag_facts(facts "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${upper}}")
+    velkor_flag_facts(facts "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${upper}}" OPTIONS "${velkor_target_options}")
     list(TRANSFORM facts REPLACE ".+" "$<$<CONFIG:${config}>:\\0>")
     target_compile_definitions(velkor_options INTERFACE ${facts})
   endforeach()
 else()
-  velkor_flag_facts(facts "${CMAKE_CXX_FLAGS}")
+  velkor_flag_facts(facts "${CMAKE_CXX_FLAGS}" OPTIONS "${velkor_target_options}")
   target_compile_definitions(velkor_options INTERFACE ${facts})
 endif()
 

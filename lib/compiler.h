@@ -46,6 +46,14 @@
 #define VELKOR_PAIR_STORES 0
 #endif
 
+// x32: x86_64 code with 4-byte pointers, each memory access a byte longer
+// for the prefix that makes its address 32 bits.
+#if defined(__x86_64__) && defined(__ILP32__)
+#define VELKOR_ADDRESS_SIZE_PREFIXES 1
+#else
+#define VELKOR_ADDRESS_SIZE_PREFIXES 0
+#endif
+
 // A multiply is no instruction on RISC-V without M, nor on the 68000 and
 // 68010; clang calls the C runtime for one there.
 #if (defined(__riscv) && !defined(__riscv_mul) && !defined(__riscv_zmmul)) ||                     \

@@ -27,7 +27,8 @@ constexpr size_t kWord = sizeof(word);
 // How each form stores its pieces, and how many bytes it tests between two
 // checks of the room: 32 where pieces go anywhere (eight words on i686,
 // whose blocks of 16 fell short of the floor); 16 where the head to a word
-// boundary already takes code.
+// boundary already takes code, and on x32, where every store carries an
+// address-size prefix and blocks of 32 came to 2,100 bytes at -O1.
 struct aligned_stores {
     typedef word VELKOR_MAY_ALIAS word_store;
     typedef uint32_t VELKOR_MAY_ALIAS u32_store;
@@ -39,7 +40,7 @@ struct unaligned_stores {
     typedef word VELKOR_MAY_ALIAS_UNALIGNED word_store;
     typedef uint32_t VELKOR_MAY_ALIAS_UNALIGNED u32_store;
     typedef uint16_t VELKOR_MAY_ALIAS_UNALIGNED u16_store;
-    static constexpr size_t block = 32;
+    static constexpr size_t block = VELKOR_ADDRESS_SIZE_PREFIXES ? 16 : 32;
     static constexpr bool pairs = false;
 };
 #if VELKOR_PAIR_STORES

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Every form in every build type a user may make, on x86_64, i686, aarch64
-# and Cortex-M, with gcc and clang, kernel-style builds included: compiled
-# as the library's build compiles it (the flags' facts from
-# cmake/flag_facts.cmake), each within 1 KiB of stack (-fstack-usage),
-# 2,048 bytes of code (512 at -Os) and calling nothing (no undefined
-# symbol, no call instruction); a block form forced where forms.h does
-# not build it refused with its #error; the shipped form the one forms.h
-# names (the plain pass at -O0, -Og and -Os, the aligned block fill where
-# unaligned word stores are not built, the pairs where x86_64 has SSE2); a
-# VELKOR_FORM without a value an
-# error; the header, kept from <span>, compiling in kernel-style builds.
+# Every form in every build type a user may make, with gcc and clang, on
+# x86_64, x32, i686, aarch64 and Cortex-M, kernel-style builds included,
+# and with clang on CPUs without a multiply instruction (RISC-V without M,
+# the 68000). Each is compiled as the library's build compiles it (the
+# flags' facts from cmake/flag_facts.cmake). Each must stay within 1 KiB
+# of stack (-fstack-usage) and 2,048 bytes of code (512 at -Os), and call
+# nothing: no undefined symbol, no call instruction. A block form forced
+# where forms.h does not build it is refused with its #error. The shipped
+# form is the one forms.h names: the plain pass at -O0, -Og and -Os, the
+# aligned block fill where unaligned word stores are not built, the pairs
+# where x86_64 has SSE2. A VELKOR_FORM without a value is an error. The
+# header, kept from <span>, compiles in kernel-style builds.
 # Prints a table of code/stack bytes per form; compile-only.
 # usage: build_bounds.sh SOURCE_DIR CMAKE
 set -euo pipefail
@@ -31,11 +32,15 @@ targets=(
     "x86_64 clang||clang++ -fPIC -fcf-protection=full"
     "x86_64 clang -mno-80387||clang++ -mno-80387 -fcf-protection=full"
     "x86_64 gcc -mno-sse2||g++ -mno-sse2 -fcf-protection=full"
+    "x32 gcc||g++ -mx32 -ffreestanding -fPIC -fcf-protection=full"
+    "x32 clang||clang++ -mx32 -ffreestanding -fPIC -fcf-protection=full"
     "i686 gcc|i686-linux-gnu-|i686-linux-gnu-g++ -fPIC -fcf-protection=full"
     "aarch64 gcc|aarch64-linux-gnu-|aarch64-linux-gnu-g++ -fPIC -mbranch-protection=standard"
     "aarch64 gcc -mstrict-align|aarch64-linux-gnu-|aarch64-linux-gnu-g++ -fPIC -mbranch-protection=standard -mstrict-align"
     "aarch64 clang -mstrict-align|aarch64-linux-gnu-|clang++ --target=aarch64-linux-gnu -fPIC -mbranch-protection=standard -mstrict-align"
     "aarch64 clang -mgeneral-regs-only|aarch64-linux-gnu-|clang++ --target=aarch64-linux-gnu -mgeneral-regs-only -mbranch-protection=standard"
+    "riscv64 clang -march=rv64iac|riscv64-linux-gnu-|clang++ --target=riscv64-linux-gnu -march=rv64iac -mabi=lp64 -ffreestanding -fPIC"
+    "m68k clang|m68k-linux-gnu-|clang++ --target=m68k-linux-gnu -fPIC"
     "cortex-m0 gcc|arm-none-eabi-|arm-none-eabi-g++ -mcpu=cortex-m0 -mthumb -ffreestanding"
     "cortex-m4 gcc|arm-none-eabi-|arm-none-eabi-g++ -mcpu=cortex-m4 -mthumb -ffreestanding"
 )
@@ -64,7 +69,7 @@ measure() {
         # -O0 -fPIC on i686 calls the GOT's thunk in every function (the
         # man page says so), and that call alone is let through there.
         awk -v thunk_ok="$([[ $name == i686* && $level == -O0 ]] && echo 1)" '
-            /^[[:space:]]+[0-9a-f]+:[[:space:]]+(call[lq]?|bl|blr|blx)([[:space:]]|$)/ { call = $0; next }
+            /^[[:space:]]+[0-9a-f]+:[[:space:]]+(call[lq]?|bl|blr|blx|jal|jalr|jsr|bsr[bwl]?)([[:space:]]|$)/ { call = $0; next }
             call != "" { target = $0 ~ /R_[A-Z0-9_]+/ ? $NF : call; call = ""
                          if (!(thunk_ok && target ~ /__x86\.get_pc_thunk/)) print "calls: " target }
             END { if (call != "") print "calls: " call }' <<<"$disassembly"
@@ -127,9 +132,9 @@ measure() {
     local expected=unaligned
     case "$name $level" in
     *-O0 | *-Og | *-Os) expected=plain ;;
-    cortex-m* | *-mstrict-align*) expected=aligned ;;
+    cortex-m* | riscv64* | m68k* | *-mstrict-align*) expected=aligned ;;
     *-mno-sse2*) ;;
-    x86_64*) expected=pairs ;;
+    x86_64* | x32*) expected=pairs ;;
     esac
     # Where two forms compile to the same code (gcc's pairs and unaligned
     # words), the one expected is the one shipped.
