@@ -77,6 +77,12 @@ VELKOR_EXPORT VELKOR_NONNULL size_t velkor_strlset(char *str, int ch, size_t siz
 }
 
 /*
+ * The C++ part says its own linkage, so that a program may include this
+ * header inside extern "C", as C headers often are.
+ */
+extern "C++" {
+
+/*
  * VELKOR_NO_SPAN keeps <span> out, and with it the std::span and string
  * overloads: for builds whose C++ library cannot include it, such as
  * clang's with -mgeneral-regs-only or -mno-80387, where <span> pulls in
@@ -132,6 +138,7 @@ inline size_t strlset(String &str, int ch) noexcept(noexcept(str.data()) && noex
 #endif
 
 } /* namespace velkor */
+} /* extern "C++" */
 #endif
 
 #endif /* VELKOR_H */

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The block fill, in two forms: stores aligned to their width, and, where
-// an unaligned word store is one ordinary instruction, stores anywhere.
+// The block fill, in three forms: stores aligned to their width; where an
+// unaligned word store is one ordinary instruction, stores anywhere; and
+// where 16 bytes are one store, pairs of words stored at once.
 //
 // Every byte is read and tested before the next one is read, so nothing
 // after the terminator is read, not even within a word. The fill tests
@@ -15,19 +16,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Every x86_64 stores a pair of 64-bit words at once (SSE2), but
-// kernel-style builds (-mno-sse2) leave it out.
-#if defined(__x86_64__) && defined(__SSE2__)
-#define VELKOR_PAIR_STORES 1
-#else
-#define VELKOR_PAIR_STORES 0
-#endif
+#include "compiler.h"
 
 namespace velkor {
 namespace blocks {
 
-// The target's register width: the widest piece stored at once.
-using word = uintptr_t;
+using word = register_word;
 constexpr size_t kWord = sizeof(word);
 
 // How each form stores its pieces, and how many bytes it tests between two
@@ -35,24 +29,24 @@ constexpr size_t kWord = sizeof(word);
 // whose blocks of 16 fell short of the floor); 16 where the head to a word
 // boundary already takes code.
 struct aligned_stores {
-    typedef uintptr_t __attribute__((__may_alias__)) word_store;
-    typedef uint32_t __attribute__((__may_alias__)) u32_store;
-    typedef uint16_t __attribute__((__may_alias__)) u16_store;
+    typedef word VELKOR_MAY_ALIAS word_store;
+    typedef uint32_t VELKOR_MAY_ALIAS u32_store;
+    typedef uint16_t VELKOR_MAY_ALIAS u16_store;
     static constexpr size_t block = 16;
     static constexpr bool pairs = false;
 };
 struct unaligned_stores {
-    typedef uintptr_t __attribute__((__may_alias__, __aligned__(1))) word_store;
-    typedef uint32_t __attribute__((__may_alias__, __aligned__(1))) u32_store;
-    typedef uint16_t __attribute__((__may_alias__, __aligned__(1))) u16_store;
+    typedef word VELKOR_MAY_ALIAS_UNALIGNED word_store;
+    typedef uint32_t VELKOR_MAY_ALIAS_UNALIGNED u32_store;
+    typedef uint16_t VELKOR_MAY_ALIAS_UNALIGNED u16_store;
     static constexpr size_t block = 32;
     static constexpr bool pairs = false;
 };
 #if VELKOR_PAIR_STORES
 // A pair of words in one 16-byte SSE2 store.
 struct pair_stores : unaligned_stores {
-    typedef uint64_t pair __attribute__((__vector_size__(16)));
-    typedef uint64_t __attribute__((__vector_size__(16), __may_alias__, __aligned__(1))) pair_store;
+    using pair = pair_of_words;
+    using pair_store = velkor::pair_store;
     static constexpr bool pairs = true;
 };
 #endif
@@ -77,29 +71,14 @@ struct fill_pattern<Stores, true> {
     typename Stores::pair in_pair;
 };
 
-// On x86 a value passed through here is hidden from the compiler in a
-// register, at no cost: a byte is then loaded and tested in a register, a
-// test that fuses with its branch, where compilers would compare memory
-// with an immediate (cmpb $0, mem), which does not fuse; and the result
-// stays one subtraction in every exit. Elsewhere the plain forms already
-// are the target's shortest.
-template <typename T>
-[[gnu::always_inline]] inline T opaque(T value) noexcept
+VELKOR_INLINE bool is_nul(const char *p) noexcept
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __asm__("" : "+r"(value));
-#endif
-    return value;
-}
-
-[[gnu::always_inline]] inline bool is_nul(const char *p) noexcept
-{
-    return opaque(static_cast<unsigned int>(static_cast<uint8_t>(*p))) == 0;
+    return in_register(static_cast<unsigned int>(static_cast<uint8_t>(*p))) == 0;
 }
 
 // Stores the terminator alone. Volatile, since a compiler that has just
 // seen the byte is 0 would drop the store, and every build writes it.
-[[gnu::always_inline]] inline void store_nul(char *p) noexcept
+VELKOR_INLINE void store_nul(char *p) noexcept
 {
     *static_cast<volatile char *>(p) = '\0';
 }
@@ -107,7 +86,7 @@ template <typename T>
 // Stores width bytes at p, all of them the fill or, when terminated, the
 // last one a NUL.
 template <typename Stores, size_t width, bool terminated>
-[[gnu::always_inline]] inline void store_piece(char *p, const fill_pattern<Stores> &pattern) noexcept
+VELKOR_INLINE void store_piece(char *p, const fill_pattern<Stores> &pattern) noexcept
 {
     if constexpr (terminated && width == 1) {
         store_nul(p);
@@ -116,7 +95,7 @@ template <typename Stores, size_t width, bool terminated>
         // little-endian target, the least significant otherwise.
         word value = pattern.in_word;
         if constexpr (terminated)
-            value = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? value >> (8 * (kWord - width + 1)) : value << 8;
+            value = VELKOR_LITTLE_ENDIAN ? value >> (8 * (kWord - width + 1)) : value << 8;
         if constexpr (width == 2 * kWord)
             *reinterpret_cast<typename Stores::pair_store *>(p) = pattern.in_pair;
         else if constexpr (width == kWord)
@@ -135,7 +114,7 @@ template <typename Stores, size_t width, bool terminated>
 // p[count-1]. From an address aligned to kWord, or to count when that is
 // smaller, each piece lands aligned to its width.
 template <typename Stores, size_t count, bool terminated, size_t at = 0>
-[[gnu::always_inline]] inline void store_run(char *p, const fill_pattern<Stores> &pattern) noexcept
+VELKOR_INLINE void store_run(char *p, const fill_pattern<Stores> &pattern) noexcept
 {
     constexpr size_t left = count - at;
     constexpr size_t width = Stores::pairs && !terminated && left >= 2 * kWord ? 2 * kWord
@@ -152,7 +131,7 @@ template <typename Stores, size_t count, bool terminated, size_t at = 0>
 // Position i ends the string: the fill before it and the terminator are
 // stored, and s moves to the terminator.
 template <typename Stores, size_t i>
-[[gnu::always_inline]] inline bool ends_at(char *&s, const fill_pattern<Stores> &pattern) noexcept
+VELKOR_INLINE bool ends_at(char *&s, const fill_pattern<Stores> &pattern) noexcept
 {
     if (!is_nul(s + i)) [[likely]]
         return false;
@@ -172,7 +151,7 @@ struct positions_below<0, i...> {
 
 // Tests the bytes s[0..count-1] in order, each with an exit of its own.
 template <typename Stores, size_t... i>
-[[gnu::always_inline]] inline bool ends_in(char *&s, const fill_pattern<Stores> &pattern, positions<i...>) noexcept
+VELKOR_INLINE bool ends_in(char *&s, const fill_pattern<Stores> &pattern, positions<i...>) noexcept
 {
     return (ends_at<Stores, i>(s, pattern) || ...);
 }
@@ -183,7 +162,7 @@ template <typename Stores, size_t... i>
 // the string (s then at the terminator); otherwise all count bytes hold
 // the fill and s has moved past them.
 template <typename Stores, size_t count>
-[[gnu::always_inline]] inline bool scan_and_fill(char *&s, const fill_pattern<Stores> &pattern) noexcept
+VELKOR_INLINE bool scan_and_fill(char *&s, const fill_pattern<Stores> &pattern) noexcept
 {
     if constexpr (count > 2 * kWord) {
         return scan_and_fill<Stores, 2 * kWord>(s, pattern) ||
@@ -201,29 +180,21 @@ template <typename Stores, size_t count>
 // each bit of rest, the widest first, so that each stays aligned to its
 // width.
 template <typename Stores, size_t piece>
-[[gnu::always_inline]] inline bool fill_rest(char *&s, size_t rest, const fill_pattern<Stores> &pattern) noexcept
+VELKOR_INLINE bool fill_rest(char *&s, size_t rest, const fill_pattern<Stores> &pattern) noexcept
 {
     // clang lays each piece out in line, so that every absent one is a
     // taken branch; told that pieces of 8 and more are rare, it moves them
     // out of line, and an absent one costs nothing (calls cut with room
     // for 0 to 4 characters ran at 0.76 of the floor). On gcc's layout,
     // already at the floor, the hint cost up to 0.1.
-#if defined(__clang__)
-    constexpr bool rare = piece >= 8;
-    constexpr bool common = false;
-#elif defined(__i386__)
+    constexpr bool rare = VELKOR_CLANG_LAYOUT && piece >= 8;
     // gcc for i686 lays the piece of 4 out of line, two taken branches
     // where it is there (calls cut with room for 4 to 7 or 20 to 23
     // characters ran at 0.83-0.89 of the floor); told it is likely, gcc
     // keeps it in line like the others.
-    constexpr bool rare = false;
-    constexpr bool common = piece == 4;
-#else
-    constexpr bool rare = false;
-    constexpr bool common = false;
-#endif
-    if ((rare     ? __builtin_expect((rest & piece) != 0, 0)
-         : common ? __builtin_expect((rest & piece) != 0, 1)
+    constexpr bool common = VELKOR_GCC_I686_LAYOUT && piece == 4;
+    if ((rare     ? VELKOR_EXPECT((rest & piece) != 0, 0)
+         : common ? VELKOR_EXPECT((rest & piece) != 0, 1)
                   : (rest & piece) != 0) &&
         scan_and_fill<Stores, piece>(s, pattern))
         return true;
@@ -234,10 +205,10 @@ template <typename Stores, size_t piece>
 }
 
 template <typename Stores>
-[[gnu::always_inline]] inline bool fill_whole_blocks(char *&s, size_t room, const fill_pattern<Stores> &pattern) noexcept
+VELKOR_INLINE bool fill_whole_blocks(char *&s, size_t room, const fill_pattern<Stores> &pattern) noexcept
 {
     constexpr size_t kBlock = Stores::block;
-#if defined(__i386__)
+#if VELKOR_ROOM_COUNTS_DOWN
     // On i686, whose six registers the fill all but takes, the room itself
     // counts down a block at a time, its low bits the rest once it borrows:
     // an end of the blocks beside the room was one more register, saved
@@ -247,7 +218,7 @@ template <typename Stores>
         do {
             if (scan_and_fill<Stores, kBlock>(s, pattern))
                 return true;
-        } while (!__builtin_sub_overflow(left, kBlock, &left));
+        } while (!VELKOR_SUB_BORROWS(&left, kBlock));
         room = left;
     }
 #else
@@ -263,7 +234,7 @@ template <typename Stores>
 // the narrowest first: fewer than kWord characters, which the caller has
 // room for.
 template <size_t piece = 1>
-[[gnu::always_inline]] inline bool fill_head(char *&s, size_t &room, const fill_pattern<aligned_stores> &pattern) noexcept
+VELKOR_INLINE bool fill_head(char *&s, size_t &room, const fill_pattern<aligned_stores> &pattern) noexcept
 {
     if constexpr (piece == kWord) {
         return false;
@@ -278,7 +249,7 @@ template <size_t piece = 1>
 }
 
 // With less room than the head may take, the string goes byte by byte.
-[[gnu::always_inline]] inline bool fill_bytes(char *&s, size_t room, const fill_pattern<aligned_stores> &pattern) noexcept
+VELKOR_INLINE bool fill_bytes(char *&s, size_t room, const fill_pattern<aligned_stores> &pattern) noexcept
 {
     for (; room != 0; --room, ++s) {
         if (is_nul(s)) {
@@ -292,7 +263,7 @@ template <size_t piece = 1>
 
 // Fills up to room characters; true when a NUL ended the string first.
 // Aligned stores first take the head to a word boundary.
-[[gnu::always_inline]] inline bool fill_room(aligned_stores, char *&s, size_t room,
+VELKOR_INLINE bool fill_room(aligned_stores, char *&s, size_t room,
                                                 const fill_pattern<aligned_stores> &pattern) noexcept
 {
     return room < kWord - 1 ? fill_bytes(s, room, pattern)
@@ -300,28 +271,42 @@ template <size_t piece = 1>
 }
 
 template <typename Stores>
-[[gnu::always_inline]] inline bool fill_room(Stores, char *&s, size_t room, const fill_pattern<Stores> &pattern) noexcept
+VELKOR_INLINE bool fill_room(Stores, char *&s, size_t room, const fill_pattern<Stores> &pattern) noexcept
 {
     return fill_whole_blocks<Stores>(s, room, pattern);
 }
 
+// The fill byte in every byte of a word, so byte order does not matter.
+VELKOR_INLINE word fill_word(int ch) noexcept
+{
+    const word byte = static_cast<uint8_t>(ch);
+    if constexpr (VELKOR_MULTIPLY_INSTRUCTION) {
+        // ~0 / 0xff is 0x01 repeated across a word of any width.
+        return ~word{0} / 0xff * byte;
+    } else {
+        // Where a multiply would be a call, the copies double instead.
+        word value = byte;
+        for (size_t shift = 8; shift < 8 * kWord; shift *= 2)
+            value |= unseen(value) << shift;
+        return value;
+    }
+}
+
 // The fill around the blocks: the room, the pattern, the result.
 template <typename Stores>
-[[gnu::always_inline]] inline size_t fill(char *str, int ch, size_t size) noexcept
+VELKOR_INLINE size_t fill(char *str, int ch, size_t size) noexcept
 {
     // The characters that may be overwritten; sizes 0 and 1 both leave no
     // room, and size - 1 alone would wrap when size is 0.
     size_t room = size > 1 ? size - 1 : 0;
-    // Every byte of the pattern is the fill, so byte order does not matter;
-    // ~0 / 0xff is 0x01 repeated across a word of any width.
     fill_pattern<Stores> pattern;
-    pattern.in_word = ~word{0} / 0xff * static_cast<uint8_t>(ch);
+    pattern.in_word = fill_word(ch);
     if constexpr (Stores::pairs)
         pattern.in_pair = typename Stores::pair{pattern.in_word, pattern.in_word};
     char *s = str;
     // The bytes stored, the terminator included, are s - before_str with s
     // at the terminator.
-    const uintptr_t before_str = opaque(reinterpret_cast<uintptr_t>(str) - 1);
+    const uintptr_t before_str = in_register(reinterpret_cast<uintptr_t>(str) - 1);
     const bool ended = fill_room(Stores{}, s, room, pattern);
     // The room ran out before a NUL: s is at position size - 1.
     if (!ended)
@@ -332,18 +317,18 @@ template <typename Stores>
 } // namespace blocks
 
 // The forms, each the fill with its own stores.
-[[gnu::always_inline]] inline size_t fill_aligned(char *str, int ch, size_t size) noexcept
+VELKOR_INLINE size_t fill_aligned(char *str, int ch, size_t size) noexcept
 {
     return blocks::fill<blocks::aligned_stores>(str, ch, size);
 }
 
-[[gnu::always_inline]] inline size_t fill_unaligned(char *str, int ch, size_t size) noexcept
+VELKOR_INLINE size_t fill_unaligned(char *str, int ch, size_t size) noexcept
 {
     return blocks::fill<blocks::unaligned_stores>(str, ch, size);
 }
 
 #if VELKOR_PAIR_STORES
-[[gnu::always_inline]] inline size_t fill_pairs(char *str, int ch, size_t size) noexcept
+VELKOR_INLINE size_t fill_pairs(char *str, int ch, size_t size) noexcept
 {
     return blocks::fill<blocks::pair_stores>(str, ch, size);
 }

@@ -7,9 +7,11 @@
 
 #include <stddef.h>
 
+#include "compiler.h"
+
 namespace velkor {
 
-[[gnu::always_inline]] inline size_t fill_plain(char *str, int ch, size_t size) noexcept
+VELKOR_INLINE size_t fill_plain(char *str, int ch, size_t size) noexcept
 {
     const char fill = static_cast<char>(ch);
     char *s = str;

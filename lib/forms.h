@@ -1,37 +1,27 @@
 // SPDX-License-Identifier: MIT
 // The forms of the fill, and the one place that picks the one
 // velkor_strlset is: the plain pass where code size or debugging matters
-// (-O0, -Og, -Os, compilers other than gcc and clang), the block fill
-// elsewhere, its stores unaligned only where an unaligned word store is
-// one ordinary instruction, and a pair of words stored at once where one
-// instruction stores 16 bytes. VELKOR_FORM picks one by hand.
+// (-O0, -Og, -Os), the block fill elsewhere, its stores unaligned only
+// where an unaligned word store is one ordinary instruction, and a pair of
+// words stored at once where one instruction stores 16 bytes. VELKOR_FORM
+// picks one by hand.
 #ifndef VELKOR_FORMS_H
 #define VELKOR_FORMS_H
 
 #include <stddef.h>
 
+#include "compiler.h"
 #include "fill_blocks.h"
 #include "fill_plain.h"
-
-// gcc's -Og predefines what -O1 does, and gcc 12 keeps
-// __ARM_FEATURE_UNALIGNED under -mstrict-align: the build says what the
-// compiler does not (VELKOR_OPTIMIZE_DEBUG, VELKOR_STRICT_ALIGN, from
-// cmake/flag_facts.cmake).
-#if defined(__x86_64__) || defined(__i386__) ||                                                   \
-    (defined(__aarch64__) && defined(__ARM_FEATURE_UNALIGNED) && !defined(VELKOR_STRICT_ALIGN))
-#define VELKOR_UNALIGNED_WORD_STORES 1
-#else
-#define VELKOR_UNALIGNED_WORD_STORES 0
-#endif
 
 // The block fill is built only optimised for speed: at -O0 each of its
 // inlined pieces keeps a stack slot of its own, kilobytes in all, and at
 // -Os it is more code than such a build allows. Why not, for the forms'
 // table (lib/velkor_forms.cpp).
-#if !defined(__OPTIMIZE__)
+#if VELKOR_UNOPTIMIZED
 #define VELKOR_BLOCKS_HERE 0
 #define VELKOR_BLOCKS_NOT_HERE "the block fill needs kilobytes of stack unoptimised (-O0)"
-#elif defined(__OPTIMIZE_SIZE__)
+#elif VELKOR_OPTIMIZED_FOR_SIZE
 #define VELKOR_BLOCKS_HERE 0
 #define VELKOR_BLOCKS_NOT_HERE "the block fill is more code than a build for size (-Os) allows"
 #else
@@ -59,7 +49,7 @@
 #define VELKOR_FORM_UNALIGNED 4
 #define VELKOR_FORM_PAIRS 5
 #if !defined(VELKOR_FORM)
-#if !VELKOR_BLOCKS_HERE || defined(VELKOR_OPTIMIZE_DEBUG)
+#if !VELKOR_BLOCKS_HERE || VELKOR_OPTIMIZED_FOR_DEBUGGING
 #define VELKOR_FORM VELKOR_FORM_PLAIN
 #elif VELKOR_PAIR_STORES
 #define VELKOR_FORM VELKOR_FORM_PAIRS
@@ -84,7 +74,7 @@
 namespace velkor {
 
 // The form velkor_strlset is, inlined into it: no call in between.
-[[gnu::always_inline]] inline size_t shipped_form(char *str, int ch, size_t size) noexcept
+VELKOR_INLINE size_t shipped_form(char *str, int ch, size_t size) noexcept
 {
 #if VELKOR_FORM == VELKOR_FORM_PLAIN
     return fill_plain(str, ch, size);

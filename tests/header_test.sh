@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The public header compiles cleanly, pedantic errors on, as every C and
 # C++ standard from C89 and C++98 on, with each compiler given; with the
-# static and the shared library's export macro; a null str warns; and in
-# C++ it brings in no <string>, though its overloads take a std::string.
+# static and the shared library's export macro; in C++ also included
+# inside extern "C", as C headers often are; a null str warns; and in C++
+# it brings in no <string>, though its overloads take a std::string.
 # usage: header_test.sh INCLUDE_DIR COMPILER...
 set -euo pipefail
 include=$1
@@ -29,6 +30,8 @@ size_t use_string();
 size_t use_string() { std::string s = "abc"; return velkor::strlset(s, '-'); }
 #endif
 CXX
+sed 's|^#include <velkor.h>$|extern "C" {\n#include <velkor.h>\n}|' "$work/use.cpp" >"$work/wrapped.cpp"
+grep -q '^extern "C" {$' "$work/wrapped.cpp"
 cat >"$work/string.cpp" <<'CXX'
 #include <velkor.h>
 namespace std {}
@@ -42,20 +45,22 @@ C
 status=0
 for compiler in "$@"; do
     case $compiler in
-    *++*) file=$work/use.cpp standards="c++98 c++11 c++17 c++20 c++2b" ;;
-    *) file=$work/use.c standards="c89 c99 c11 c17 c2x" ;;
+    *++*) files="use.cpp wrapped.cpp" standards="c++98 c++11 c++17 c++20 c++2b" ;;
+    *) files=use.c standards="c89 c99 c11 c17 c2x" ;;
     esac
     for std in $standards; do
-        for macro in "" -DVELKOR_STATIC; do
-            if "$compiler" -std="$std" -pedantic-errors -Wall -Wextra -Werror ${macro:+"$macro"} -I"$include" \
-                -fsyntax-only "$file"; then
-                echo "ok   $compiler -std=$std $macro"
-            else
-                echo "FAIL $compiler -std=$std $macro"
-                status=1
-            fi
+        for file in $files; do
+            for macro in "" -DVELKOR_STATIC; do
+                if "$compiler" -std="$std" -pedantic-errors -Wall -Wextra -Werror ${macro:+"$macro"} -I"$include" \
+                    -fsyntax-only "$work/$file"; then
+                    echo "ok   $compiler -std=$std $file $macro"
+                else
+                    echo "FAIL $compiler -std=$std $file $macro"
+                    status=1
+                fi
+            done
         done
-        [[ $file == *.cpp ]] || continue
+        [[ $files == *.cpp* ]] || continue
         if messages=$("$compiler" -std="$std" -I"$include" -fsyntax-only "$work/string.cpp" 2>&1); then
             echo "FAIL $compiler -std=$std: velkor.h brings in std::string"
             status=1
