@@ -1,17 +1,28 @@
 // SPDX-License-Identifier: MIT
 // Threads fill neighbouring strings of one array at once; odd widths make
 // strings straddle word boundaries, so a store wider than a string's own
-// bytes races with its neighbour (and ThreadSanitizer reports it).
+// bytes races with its neighbour (and ThreadSanitizer reports it). Each
+// thread sets its string up one byte store at a time: the C library's
+// memset may itself store whole words around the bytes it is given (as
+// glibc's does on alpha), which would race with the neighbours here.
 #include "under_test.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Stores count bytes of value from to, each a store of its own byte: the
+// volatile stores keep the compiler from making the loop a memset call.
+void set_bytes(char *to, char value, std::size_t count)
+{
+    volatile char *const bytes = to;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = value;
+}
 
 TEST(Threads, NeighbouringStringsFilledConcurrently)
 {
@@ -37,7 +48,7 @@ TEST(Threads, NeighbouringStringsFilledConcurrently)
             for (std::size_t round = 0; round < kRounds; ++round) {
                 const char text = static_cast<char>('a' + (round + t) % 26);
                 const char fill = static_cast<char>('A' + (round + t) % 26);
-                std::memset(slot, text, width - 1);
+                set_bytes(slot, text, width - 1);
                 slot[width - 1] = '\0';
                 // Alternate between a whole fill and a cut one.
                 const std::size_t size = round % 2 ? width : width / 2 + 1;

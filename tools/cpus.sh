@@ -7,8 +7,9 @@
 #                           docs/platforms.md
 #   tools/cpus.sh --check   fails, naming the difference, where those two,
 #                           .ci/packages.txt (g++-TRIPLE) or the code sizes
-#                           of docs/platforms.md (tools/insn_count.sh) do not
-#                           follow the table; text only, nothing is built
+#                           of docs/platforms.md (tools/insn_count.sh, its
+#                           targets) do not follow the table; text only,
+#                           nothing is built
 #   tools/cpus.sh --rows    the table's rows, checked, one a line with the
 #                           columns tab-separated ("-" for none)
 # Every workflow preset made here has a display name starting "Cross-built
@@ -149,10 +150,13 @@ while IFS=$'\t' read -r name triple _; do
         { echo ".ci/packages.txt: no line g++-$triple for $name"; status=1; }
 done <"$work/rows"
 
-# The code sizes measured: x86_64, then every CPU of the table.
+# The code sizes measured: of every target of tools/insn_count.sh (x86_64,
+# every CPU of the table, then its clang-only targets), in its order.
 "$block" get "$page" insn_count >"$work/sizes"
 measured=$(awk -F ' *[|] *' '/^[|] [a-z]/ && $2 != "target" { print $2 }' "$work/sizes" | tr '\n' ' ')
-wanted="x86_64 $(cut -f1 "$work/rows" | tr '\n' ' ')"
+"$root/tools/insn_count.sh" --targets >"$work/targets"
+grep -qx x86_64 "$work/targets" || { echo "tools/insn_count.sh --targets names no x86_64: $(cat "$work/targets")"; exit 1; }
+wanted=$(tr '\n' ' ' <"$work/targets")
 [ "$measured" = "$wanted" ] ||
     { echo "docs/platforms.md: the code sizes are of '$measured', not of '$wanted'; run tools/insn_count.sh"; status=1; }
 

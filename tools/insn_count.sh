@@ -4,7 +4,9 @@
 # gcc at -O2 and -Os and with clang at -O2, and the instructions one call
 # executes, gcc -O2, at each of a few lengths: the mean over start offsets
 # 0..15, with room to spare (size SIZE_MAX). Measures lib/velkor_strlset.cpp
-# of this tree, compiled as the library's build compiles it.
+# of this tree, compiled as the library's build compiles it. Every object
+# it builds, gcc's and clang's, must call nothing: no undefined symbol and
+# no call or branch to code outside velkor_strlset (calls_out below).
 #
 # How calls are counted: tools/insn_count_driver.c makes each call, right
 # after a call to next_call_counted(), and runs under qemu-user with the
@@ -14,27 +16,58 @@
 # count is the sum, over the blocks it executed, of each block's
 # instructions. Unlike single-stepping (gdb's stepi, qemu's -singlestep),
 # this counts a MIPS branch and its delay slot as two instructions, and it
-# takes seconds, not minutes.
+# takes seconds, not minutes. The driver is linked dynamically, not PIE,
+# and runs on the target's Debian libraries (QEMU_LD_PREFIX): some qemu
+# programs crash on static ones (Debian 12's qemu-alpha).
 #
 # usage: tools/insn_count.sh [TARGET...]
-# Targets: x86_64, the host, and each Linux CPU of cmake/cpus.txt, whose
-# triple, qemu-user program and flags it takes. Without a target it
-# measures them all and writes the table into docs/platforms.md too.
-# Needs g++-<triple> for each, qemu-user and clang.
+#        tools/insn_count.sh --targets   the targets' names, one a line
+# Targets: x86_64, the host; each Linux CPU of cmake/cpus.txt, whose
+# triple, qemu-user program, gcc flags and clang flags it takes; then the
+# clang-only targets below, of clang's code size alone. Where clang has no
+# back end for a CPU's triple (a probe compile fails on the triple), its
+# clang column is "–". Without a target it measures them all and writes
+# the table into docs/platforms.md too. Needs g++-<triple> for each (its
+# binutils for the clang-only ones), qemu-user and clang.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 all_targets=(x86_64)
 declare -A triple=([x86_64]=x86_64-linux-gnu) qemu=([x86_64]=qemu-x86_64) cpu_flags=() clang_flags=()
+# Where qemu finds the driver's loader and libraries: Debian's cross
+# libraries under /usr/TRIPLE; the host's own for x86_64.
+declare -A ld_prefix=([x86_64]=/)
 rows=$("$root/tools/cpus.sh" --rows)
 while IFS=$'\t' read -r name cross program _page _unaligned _link flags clang machine; do
     [ -n "$machine" ] || { echo "tools/cpus.sh --rows printed an unexpected line: $name" >&2; exit 1; }
     all_targets+=("$name")
-    triple[$name]=$cross qemu[$name]=$program
+    triple[$name]=$cross qemu[$name]=$program ld_prefix[$name]=/usr/$cross
+    # The flags column is gcc's; clang gets its own column's.
     [ "$flags" = - ] || cpu_flags[$name]=${flags//,/ }
     # clang's defaults for some triples are older CPUs than Debian's gcc's.
     [ "$clang" = - ] || clang_flags[$name]=${clang//,/ }
 done <<<"$rows"
+# Clang-only targets, "name|triple|clang flags": CPUs that no Debian gcc
+# or C library is built for, whose clang code is sized and checked for
+# calls (a CPU without a multiply instruction gets one from libgcc's
+# __mulsi3 or __muldi3 for a constant multiply, unless the code avoids it).
+# RISC-V without M: Debian's C library is of the lp64d ABI alone, so the
+# build is freestanding (which leaves the object as it is: only the
+# headers' checks of the ABI differ).
+clang_only=(
+    "rv64iac|riscv64-linux-gnu|-march=rv64iac -mabi=lp64 -ffreestanding"
+)
+declare -A only_clang=()
+for entry in "${clang_only[@]}"; do
+    IFS='|' read -r name cross flags <<<"$entry"
+    all_targets+=("$name")
+    triple[$name]=$cross only_clang[$name]=1 clang_flags[$name]=$flags
+done
+if [ "${1:-}" = --targets ]; then
+    [ $# -eq 1 ] || { echo "usage: $0 --targets" >&2; exit 2; }
+    printf '%s\n' "${all_targets[@]}"
+    exit 0
+fi
 # The control-flow marks the library's build adds, which cost code.
 marks_flags() {
     case ${triple[$1]%%-*} in
@@ -53,10 +86,10 @@ done
 
 missing=()
 for target in "${targets[@]}"; do
-    for tool in "${triple[$target]}-g++" "${triple[$target]}-gcc" "${triple[$target]}-nm"; do
+    for tool in "${triple[$target]}-g++" "${triple[$target]}-gcc" "${triple[$target]}-nm" "${triple[$target]}-objdump"; do
         command -v "$tool" >/dev/null || missing+=("g++-${triple[$target]}")
     done
-    command -v "${qemu[$target]}" >/dev/null || missing+=(qemu-user)
+    [ -n "${only_clang[$target]:-}" ] || command -v "${qemu[$target]}" >/dev/null || missing+=(qemu-user)
 done
 command -v clang++ >/dev/null || missing+=(clang)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -101,6 +134,72 @@ code_size() {
     local found
     found=$(symbol "$1" "$2" velkor_strlset)
     echo $((16#${found#* }))
+}
+
+# calls_out NM OBJDUMP OBJECT: what velkor_strlset in OBJECT calls, one
+# line each, nothing where it calls nothing. A call into other code is an
+# undefined symbol of the object (but for the linker's own tables: i386
+# PIC, PowerPC64 ELFv2, MIPS o32 PIC; nm lists SPARC's register symbols
+# as undefined and nameless), or, within the function's code:
+#   - a relocation of a PLT type, or to such a symbol or another function
+#     of the object, or to a function descriptor (PowerPC64 ELFv1's .opd),
+#     or to its own section outside the function (Alpha's calls through a
+#     literal of .text; its GPDISP relocations are displacements);
+#   - a branch objdump shows to another function, one that the assembler
+#     resolved (x86, SPARC, PA-RISC, m68k, clang's RISC-V).
+# Its own code is NAME (.NAME on PowerPC64 ELFv1), its local labels (.L*,
+# which clang leaves in RISC-V objects) and gcc's NAME.cold. On any CPU,
+# for gcc's objects and clang's alike.
+calls_out() {
+    local nm=$1 objdump=$2 object=$3 undefined defined dump
+    undefined=$("$nm" -u "$object")
+    defined=$("$nm" -S --defined-only "$object")
+    dump=$("$objdump" -dr --no-show-raw-insn "$object")
+    grep -q 'file format' <<<"$dump" || { echo "$objdump cannot read $object"; return; }
+    awk -v name=velkor_strlset '
+        function number(hex,   n, i) {
+            n = 0
+            hex = tolower(hex)
+            sub(/^0x/, "", hex)
+            for (i = 1; i <= length(hex); i++) n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1
+            return n
+        }
+        function own(symbol) { return symbol == name || symbol == "." name || symbol ~ ("^" name "\\.cold(\\.[0-9]+)?$") }
+        FNR == 1 { part++ }
+        part == 1 && NF >= 2 && $NF !~ /^(_GLOBAL_OFFSET_TABLE_|\.TOC\.|_gp_disp)$/ {
+            undefined[$NF] = 1; print "refers to " $NF }
+        part == 2 && NF == 4 && $NF == name { size = number($2) }
+        part == 2 && NF >= 3 && $(NF - 1) ~ /^[TtWw]$/ && !own($NF) { other[$NF] = 1 }
+        part == 3 && /^Disassembly of section / { section = $4; sub(/:$/, "", section) }
+        part == 3 && /^[0-9a-f]+ <[^>]+>:$/ {
+            symbol = substr($2, 2, length($2) - 3)
+            if (symbol !~ /^\.L/) in_code = own(symbol)
+            if (symbol == name || symbol == "." name) { found = 1; start = number($1); code_section = section }
+            next
+        }
+        # objdump -r puts each relocation on a line of its own led by tabs,
+        # "OFFSET: TYPE VALUE"; instructions are led by spaces.
+        part == 3 && in_code && /^\t+[0-9a-f]+: / {
+            target = $3; addend = 0
+            if (match(target, /[+-]0x[0-9a-f]+$/)) {
+                addend = number(substr(target, RSTART + 2))
+                if (substr(target, RSTART, 1) == "-") addend = -addend
+                target = substr(target, 1, RSTART - 1)
+            }
+            if ($2 ~ /PLT/ || target in undefined || target in other || target == ".opd" ||
+                (target == section && $2 !~ /GPDISP/ && (addend < start || addend >= start + size)))
+                print "calls through " $2 " " $3
+            next
+        }
+        part == 3 && in_code && match($0, /<[^>+]+/) {
+            target = substr($0, RSTART + 1, RLENGTH - 1)
+            if (target in other) print "branches to " target ": " $0
+        }
+        END {
+            if (!found) print "no code of " name " in the disassembly"
+            else if (!size) print "no size of " name " from nm"
+        }
+    ' <(printf '%s\n' "$undefined") <(printf '%s\n' "$defined") <(printf '%s\n' "$dump")
 }
 
 # count_calls LOG FUNCTION_START FUNCTION_END MARK_START MARK_END: the
@@ -157,30 +256,59 @@ count_calls() {
         }' "$1"
 }
 
-# measure TARGET: one line, "gcc-O2 gcc-Os clang-O2 length:mean..."
+# checked WHAT NM OBJDUMP OBJECT: fails, naming WHAT and each call, where
+# OBJECT's velkor_strlset calls out.
+checked() {
+    local problems
+    problems=$(calls_out "$2" "$3" "$4")
+    [ -n "$problems" ] || return 0
+    { echo "$1 calls out:"; sed 's/^/  /' <<<"$problems"; } >&2
+    return 1
+}
+
+# has_back_end TRIPLE: clang compiles for TRIPLE (an empty file, probed).
+has_back_end() {
+    local err
+    if err=$(clang --target="$1" -x c -c /dev/null -o /dev/null 2>&1); then return 0; fi
+    grep -q "unknown target triple" <<<"$err" || { echo "clang --target=$1 fails: $err" >&2; exit 1; }
+    return 1
+}
+
+# measure TARGET: one line, "gcc-O2 gcc-Os clang-O2 length:mean...", "–"
+# for what is not built or counted. Each object is checked for calls; a
+# failure is told on stderr, and the rest still measured.
 measure() {
     local target=$1 dir="$work/$1" cross=${triple[$1]}
-    local nm=$cross-nm flags extra
-    local own
+    local nm=$cross-nm objdump=$cross-objdump marks own extra
+    read -r -a marks <<<"$(marks_flags "$1")"
     read -r -a own <<<"${cpu_flags[$1]:-}"
-    read -r -a flags <<<"$(marks_flags "$1") ${own[*]}"
     read -r -a extra <<<"${clang_flags[$1]:-}"
     mkdir "$dir"
-    "$cross-g++" "${lib_flags[@]}" "${flags[@]}" -O2 -c "$root/lib/velkor_strlset.cpp" -o "$dir/O2.o"
-    "$cross-g++" "${lib_flags[@]}" "${flags[@]}" -Os -c "$root/lib/velkor_strlset.cpp" -o "$dir/Os.o"
-    local o2 os clang_o2=–
-    o2=$(code_size "$nm" "$dir/O2.o")
-    os=$(code_size "$nm" "$dir/Os.o")
-    # clang has no back end for some CPUs (PA-RISC): no size, then.
-    if clang++ --target="$cross" "${extra[@]}" "${lib_flags[@]}" "${flags[@]}" -O2 \
-        -c "$root/lib/velkor_strlset.cpp" -o "$dir/clang-O2.o" 2>"$dir/clang.err"; then
+    local o2=– os=– clang_o2=– level ok=0
+    if [ -z "${only_clang[$1]:-}" ]; then
+        for level in O2 Os; do
+            "$cross-g++" "${lib_flags[@]}" "${marks[@]}" "${own[@]}" -"$level" \
+                -c "$root/lib/velkor_strlset.cpp" -o "$dir/$level.o"
+            checked "$target gcc -$level" "$nm" "$objdump" "$dir/$level.o" || ok=1
+        done
+        o2=$(code_size "$nm" "$dir/O2.o")
+        os=$(code_size "$nm" "$dir/Os.o")
+    fi
+    if has_back_end "$cross"; then
+        clang++ --target="$cross" "${lib_flags[@]}" "${marks[@]}" "${extra[@]}" -O2 \
+            -c "$root/lib/velkor_strlset.cpp" -o "$dir/clang-O2.o"
+        checked "$target clang -O2" "$nm" "$objdump" "$dir/clang-O2.o" || ok=1
         clang_o2=$(code_size "$nm" "$dir/clang-O2.o")
-    elif ! grep -q "unknown target triple" "$dir/clang.err"; then
-        cat "$dir/clang.err" >&2
+    elif [ -n "${only_clang[$1]:-}" ]; then
+        echo "$target: clang has no back end for $cross" >&2
         return 1
     fi
+    if [ -n "${only_clang[$1]:-}" ]; then
+        echo "$o2 $os $clang_o2"
+        return $ok
+    fi
 
-    "$cross-gcc" -std=c11 -O2 -Wall -Wextra -static -I "$root/include" -DVELKOR_STATIC "${own[@]}" \
+    "$cross-gcc" -std=c11 -O2 -Wall -Wextra -no-pie -I "$root/include" -DVELKOR_STATIC "${own[@]}" \
         "$root/tools/insn_count_driver.c" "$dir/O2.o" -o "$dir/driver"
     local fn mark fn_start fn_end mark_start mark_end
     fn=$(symbol "$nm" "$dir/driver" velkor_strlset)
@@ -188,7 +316,7 @@ measure() {
     # A Thumb function's symbol has bit 0 set; its code starts below.
     fn_start=$((16#${fn% *} & ~1)) fn_end=$((16#${fn% *} + 16#${fn#* }))
     mark_start=$((16#${mark% *} & ~1)) mark_end=$((16#${mark% *} + 16#${mark#* }))
-    "${qemu[$1]}" -d in_asm,exec,nochain -D "$dir/trace" \
+    QEMU_LD_PREFIX=${ld_prefix[$1]} "${qemu[$1]}" -d in_asm,exec,nochain -D "$dir/trace" \
         -dfilter "$(printf '0x%x..0x%x,0x%x..0x%x' "$fn_start" $((fn_end - 1)) "$mark_start" $((mark_end - 1)))" \
         "$dir/driver" >"$dir/calls"
     count_calls "$dir/trace" "$(printf '%x' "$fn_start")" "$(printf '%x' "$fn_end")" \
@@ -211,6 +339,7 @@ measure() {
                 line = line sprintf(" %s:%.1f", order[i], sum[order[i]] / n[order[i]])
             print line
         }'
+    return $ok
 }
 
 started=$SECONDS
@@ -248,11 +377,17 @@ table() {
         read -r -a row <"$work/$target.row"
         line="| $target | ${row[0]} | ${row[1]} | ${row[2]} |"
         for field in "${row[@]:3}"; do line="$line ${field#*:} |"; done
+        # A clang-only target's counts: none.
+        for field in "${first[@]:${#row[@]}}"; do line="$line – |"; done
         echo "$line"
     done
     echo
-    echo "gcc $("${triple[${targets[0]}]}-gcc" -dumpfullversion), $(clang++ --version | head -n 1)," \
-         "$("${qemu[${targets[0]}]}" --version | head -n 1)"
+    local tools
+    tools="gcc $("${triple[${targets[0]}]}-gcc" -dumpfullversion), $(clang++ --version | head -n 1)"
+    for target in "${targets[@]}"; do
+        [ -z "${qemu[$target]:-}" ] || { tools="$tools, $("${qemu[$target]}" --version | head -n 1)"; break; }
+    done
+    echo "$tools"
 }
 table >"$work/table"
 echo "velkor_strlset: code size in bytes; instructions per call (gcc -O2,"
