@@ -278,17 +278,21 @@ VELKOR_INLINE bool fill_room(Stores, char *&s, size_t room, const fill_pattern<S
 }
 
 // The fill byte in every byte of a word, so byte order does not matter.
-VELKOR_INLINE word fill_word(int ch) noexcept
+template <typename Word>
+VELKOR_INLINE Word fill_word(int ch) noexcept
 {
-    const word byte = static_cast<uint8_t>(ch);
+    const Word byte = static_cast<uint8_t>(ch);
     if constexpr (VELKOR_MULTIPLY_INSTRUCTION) {
         // ~0 / 0xff is 0x01 repeated across a word of any width.
-        return ~word{0} / 0xff * byte;
+        return ~Word{0} / 0xff * byte;
     } else {
         // Where a multiply would be a call, the copies double instead.
-        word value = byte;
-        for (size_t shift = 8; shift < 8 * kWord; shift *= 2)
-            value |= unseen(value) << shift;
+        static_assert(sizeof(Word) <= 8, "three doublings fill a word");
+        Word value = byte | unseen(byte) << 8;
+        if constexpr (sizeof(Word) > 2)
+            value |= unseen(value) << 16;
+        if constexpr (sizeof(Word) > 4)
+            value |= unseen(value) << 32;
         return value;
     }
 }
@@ -301,7 +305,7 @@ VELKOR_INLINE size_t fill(char *str, int ch, size_t size) noexcept
     // room, and size - 1 alone would wrap when size is 0.
     size_t room = size > 1 ? size - 1 : 0;
     fill_pattern<Stores> pattern;
-    pattern.in_word = fill_word(ch);
+    pattern.in_word = fill_word<word>(ch);
     if constexpr (Stores::pairs)
         pattern.in_pair = typename Stores::pair{pattern.in_word, pattern.in_word};
     char *s = str;
