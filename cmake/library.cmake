@@ -41,16 +41,22 @@ endif()
 # ask that the compiler does not say, for lib/compiler.h to pick the form
 # by.
 include(${CMAKE_CURRENT_LIST_DIR}/flag_facts.cmake)
-set(velkor_target_options "$<TARGET_PROPERTY:COMPILE_OPTIONS>")
+# cl.exe's flags are read in its own way, and the options that strict
+# alignment needs are GNU ones.
+if(MSVC)
+  set(velkor_flag_style MSVC)
+else()
+  set(velkor_flag_style OPTIONS "$<TARGET_PROPERTY:COMPILE_OPTIONS>")
+endif()
 if(CMAKE_CONFIGURATION_TYPES OR CMAKE_BUILD_TYPE)
   foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES CMAKE_BUILD_TYPE)
     string(TOUPPER "${config}" upper)
-    velkor_flag_facts(facts "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${upper}}" OPTIONS "${velkor_target_options}")
+    velkor_flag_facts(facts "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${upper}}" ${velkor_flag_style})
     list(TRANSFORM facts REPLACE ".+" "$<$<CONFIG:${config}>:\\0>")
     target_compile_definitions(velkor_options INTERFACE ${facts})
   endforeach()
 else()
-  velkor_flag_facts(facts "${CMAKE_CXX_FLAGS}" OPTIONS "${velkor_target_options}")
+  velkor_flag_facts(facts "${CMAKE_CXX_FLAGS}" ${velkor_flag_style})
   target_compile_definitions(velkor_options INTERFACE ${facts})
 endif()
 

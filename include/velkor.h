@@ -31,7 +31,17 @@
 #define VELKOR_EXPORT
 #endif
 
-#if defined(__cplusplus) && __cplusplus >= 201103L
+/*
+ * The C++ standard compiled to: MSVC's cl.exe keeps __cplusplus at 199711L
+ * unless given /Zc:__cplusplus, and says the standard in _MSVC_LANG.
+ */
+#if defined(_MSVC_LANG)
+#define VELKOR_CPLUSPLUS _MSVC_LANG
+#elif defined(__cplusplus)
+#define VELKOR_CPLUSPLUS __cplusplus
+#endif
+
+#if defined(VELKOR_CPLUSPLUS) && VELKOR_CPLUSPLUS >= 201103L
 #define VELKOR_NOEXCEPT noexcept
 #else
 #define VELKOR_NOEXCEPT
@@ -88,7 +98,7 @@ extern "C++" {
  * clang's with -mgeneral-regs-only or -mno-80387, where <span> pulls in
  * long double.
  */
-#if __cplusplus >= 202002L && defined(__has_include) && !defined(VELKOR_NO_SPAN)
+#if VELKOR_CPLUSPLUS >= 202002L && defined(__has_include) && !defined(VELKOR_NO_SPAN)
 #if __has_include(<span>) && __has_include(<concepts>)
 #include <concepts>
 #include <span>

@@ -2,15 +2,36 @@
 // The one place in lib/ that names compilers: their attributes, builtins
 // and predefined macros, and what they tell of the target. The fill and
 // its forms read the facts below and are otherwise standard C++.
+//
+// Two families: gcc and clang (clang-cl too), with GNU's spellings and
+// predefined macros, and MSVC's cl.exe, with its own. Each fact is 0 or 1:
+//   VELKOR_UNOPTIMIZED, VELKOR_OPTIMIZED_FOR_SIZE,
+//   VELKOR_OPTIMIZED_FOR_DEBUGGING   how the build is optimised
+//   VELKOR_UNALIGNED_WORD_STORES     an unaligned word store is one
+//                                    ordinary instruction
+//   VELKOR_PAIR_STORES               one instruction stores 16 bytes
+//   VELKOR_ADDRESS_SIZE_PREFIXES     x32: each memory access a byte longer
+//                                    for the prefix that makes its address
+//                                    32 bits
+//   VELKOR_MULTIPLY_INSTRUCTION      a multiply is one instruction
+//   VELKOR_LITTLE_ENDIAN             the byte order
+//   VELKOR_CLANG_LAYOUT, VELKOR_GCC_I686_LAYOUT
+//                                    where the fill's layout hints pay
+//   VELKOR_ROOM_COUNTS_DOWN          i686, whose six registers the fill
+//                                    all but takes
+// and the spellings VELKOR_INLINE, VELKOR_MAY_ALIAS,
+// VELKOR_MAY_ALIAS_UNALIGNED, VELKOR_EXPECT, the word and pair types and
+// the two ways to hide a value from the optimiser.
 #ifndef VELKOR_COMPILER_H
 #define VELKOR_COMPILER_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-// How the build is optimised. gcc's -Og predefines what -O1 does, so the
-// build says so itself (VELKOR_OPTIMIZE_DEBUG, from
-// cmake/flag_facts.cmake).
+#if defined(__GNUC__) || defined(__clang__)
+
+// gcc's -Og predefines what -O1 does, so the build says so itself
+// (VELKOR_OPTIMIZE_DEBUG, from cmake/flag_facts.cmake).
 #if !defined(__OPTIMIZE__)
 #define VELKOR_UNOPTIMIZED 1
 #else
@@ -27,8 +48,7 @@
 #define VELKOR_OPTIMIZED_FOR_DEBUGGING 0
 #endif
 
-// An unaligned word store is one ordinary instruction on x86 and on
-// aarch64, unless strict alignment is asked for: gcc 12 keeps
+// x86 and aarch64, unless strict alignment is asked for: gcc 12 keeps
 // __ARM_FEATURE_UNALIGNED under -mstrict-align, so the build says that too
 // (VELKOR_STRICT_ALIGN).
 #if defined(__x86_64__) || defined(__i386__) ||                                                   \
@@ -38,24 +58,21 @@
 #define VELKOR_UNALIGNED_WORD_STORES 0
 #endif
 
-// Every x86_64 stores 16 bytes at once (SSE2), but kernel-style builds
-// (-mno-sse2) leave it out.
+// Every x86_64 has SSE2, but kernel-style builds (-mno-sse2) leave it out.
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VELKOR_PAIR_STORES 1
 #else
 #define VELKOR_PAIR_STORES 0
 #endif
 
-// x32: x86_64 code with 4-byte pointers, each memory access a byte longer
-// for the prefix that makes its address 32 bits.
 #if defined(__x86_64__) && defined(__ILP32__)
 #define VELKOR_ADDRESS_SIZE_PREFIXES 1
 #else
 #define VELKOR_ADDRESS_SIZE_PREFIXES 0
 #endif
 
-// A multiply is no instruction on RISC-V without M, nor on the 68000 and
-// 68010; clang calls the C runtime for one there.
+// No multiply instruction on RISC-V without M, nor on the 68000 and 68010;
+// clang calls the C runtime for one there.
 #if (defined(__riscv) && !defined(__riscv_mul) && !defined(__riscv_zmmul)) ||                     \
     (defined(__m68k__) && !defined(__mc68020__) && !defined(__mc68030__) &&                      \
      !defined(__mc68040__) && !defined(__mc68060__) && !defined(__mcoldfire__) &&                \
@@ -71,7 +88,6 @@
 #define VELKOR_LITTLE_ENDIAN 0
 #endif
 
-// Where the fill's hints to the compiler's block layout pay (lib/fill_blocks.h).
 #if defined(__clang__)
 #define VELKOR_CLANG_LAYOUT 1
 #else
@@ -83,8 +99,6 @@
 #define VELKOR_GCC_I686_LAYOUT 0
 #endif
 
-// On i686, whose six registers the fill all but takes, the room counts
-// down a block at a time (lib/fill_blocks.h).
 #if defined(__i386__)
 #define VELKOR_ROOM_COUNTS_DOWN 1
 #else
@@ -98,8 +112,6 @@
 #define VELKOR_MAY_ALIAS __attribute__((__may_alias__))
 #define VELKOR_MAY_ALIAS_UNALIGNED __attribute__((__may_alias__, __aligned__(1)))
 #define VELKOR_EXPECT(condition, value) __builtin_expect((condition), (value))
-// Takes b from *a; true when that borrows.
-#define VELKOR_SUB_BORROWS(a, b) __builtin_sub_overflow(*(a), (b), (a))
 
 namespace velkor {
 
@@ -110,14 +122,27 @@ using register_word = uint64_t;
 #else
 using register_word = uintptr_t;
 #endif
-static_assert(sizeof(register_word) >= sizeof(uintptr_t), "a register holds a pointer");
 
+// Takes part from left; true when that borrows.
+VELKOR_INLINE bool subtract_borrows(size_t &left, size_t part) noexcept
+{
+    return __builtin_sub_overflow(left, part, &left);
+}
 
 #if VELKOR_PAIR_STORES
-// Two words in one 16-byte SSE2 register, and a store of one anywhere.
+// Two words in one 16-byte SSE2 register, and its store anywhere.
 typedef uint64_t pair_of_words __attribute__((__vector_size__(16)));
 typedef uint64_t __attribute__((__vector_size__(16), __may_alias__, __aligned__(1))) pair_store;
-static_assert(sizeof(pair_of_words) == 2 * sizeof(register_word), "a pair is two words");
+
+VELKOR_INLINE pair_of_words pair_of(uint64_t word) noexcept
+{
+    return pair_of_words{word, word};
+}
+
+VELKOR_INLINE void store_pair(char *p, pair_of_words pair) noexcept
+{
+    *reinterpret_cast<pair_store *>(p) = pair;
+}
 #endif
 
 // On x86 a value passed through here is hidden from the compiler in a
@@ -145,6 +170,109 @@ VELKOR_INLINE T unseen(T value) noexcept
     return value;
 }
 
+} // namespace velkor
+
+#elif defined(_MSC_VER)
+
+// cl.exe predefines nothing of its optimisation: the build says what its
+// flags ask (cmake/flag_facts.cmake: /O2 and /Ox VELKOR_OPTIMIZE_SPEED,
+// /O1 VELKOR_OPTIMIZE_SIZE), and a build that says nothing is taken as
+// unoptimised.
+#if defined(VELKOR_OPTIMIZE_SPEED) || defined(VELKOR_OPTIMIZE_SIZE)
+#define VELKOR_UNOPTIMIZED 0
+#else
+#define VELKOR_UNOPTIMIZED 1
+#endif
+#if defined(VELKOR_OPTIMIZE_SIZE)
+#define VELKOR_OPTIMIZED_FOR_SIZE 1
+#else
+#define VELKOR_OPTIMIZED_FOR_SIZE 0
+#endif
+#define VELKOR_OPTIMIZED_FOR_DEBUGGING 0
+
+// x64 (not ARM64EC, whose x64 intrinsics are emulated), x86 and ARM64.
+#if (defined(_M_X64) && !defined(_M_ARM64EC)) || defined(_M_IX86) || defined(_M_ARM64)
+#define VELKOR_UNALIGNED_WORD_STORES 1
+#else
+#define VELKOR_UNALIGNED_WORD_STORES 0
+#endif
+#if defined(_M_X64) && !defined(_M_ARM64EC)
+#define VELKOR_PAIR_STORES 1
+#else
+#define VELKOR_PAIR_STORES 0
+#endif
+#define VELKOR_ADDRESS_SIZE_PREFIXES 0
+#define VELKOR_MULTIPLY_INSTRUCTION 1
+// Every Windows target is little-endian.
+#define VELKOR_LITTLE_ENDIAN 1
+#define VELKOR_CLANG_LAYOUT 0
+#define VELKOR_GCC_I686_LAYOUT 0
+#define VELKOR_ROOM_COUNTS_DOWN 0
+
+#define VELKOR_INLINE __forceinline
+// cl.exe does not reason from types about aliasing, and x64, x86 and
+// ARM64 store a word anywhere.
+#define VELKOR_MAY_ALIAS
+#define VELKOR_MAY_ALIAS_UNALIGNED
+#define VELKOR_EXPECT(condition, value) (condition)
+
+#if VELKOR_PAIR_STORES
+#include <emmintrin.h>
+#endif
+
+namespace velkor {
+
+#if defined(_M_X64) || defined(_M_ARM64)
+using register_word = uint64_t;
+#else
+using register_word = uintptr_t;
+#endif
+
+VELKOR_INLINE bool subtract_borrows(size_t &left, size_t part) noexcept
+{
+    const bool borrows = left < part;
+    left -= part;
+    return borrows;
+}
+
+#if VELKOR_PAIR_STORES
+using pair_of_words = __m128i;
+
+VELKOR_INLINE pair_of_words pair_of(uint64_t word) noexcept
+{
+    return _mm_set1_epi64x(static_cast<long long>(word));
+}
+
+VELKOR_INLINE void store_pair(char *p, pair_of_words pair) noexcept
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), pair);
+}
+#endif
+
+// x64 cl.exe has no inline assembly: the values stay as they are.
+template <typename T>
+VELKOR_INLINE T in_register(T value) noexcept
+{
+    return value;
+}
+
+template <typename T>
+VELKOR_INLINE T unseen(T value) noexcept
+{
+    return value;
+}
+
+} // namespace velkor
+
+#else
+#error "lib/compiler.h names no compiler of this build: gcc, clang, clang-cl and MSVC's cl.exe are known"
+#endif
+
+namespace velkor {
+static_assert(sizeof(register_word) >= sizeof(uintptr_t), "a register holds a pointer");
+#if VELKOR_PAIR_STORES
+static_assert(sizeof(pair_of_words) == 2 * sizeof(register_word), "a pair is two words");
+#endif
 } // namespace velkor
 
 #endif

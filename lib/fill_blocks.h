@@ -46,8 +46,6 @@ struct unaligned_stores {
 #if VELKOR_PAIR_STORES
 // A pair of words in one 16-byte SSE2 store.
 struct pair_stores : unaligned_stores {
-    using pair = pair_of_words;
-    using pair_store = velkor::pair_store;
     static constexpr bool pairs = true;
 };
 #endif
@@ -66,11 +64,13 @@ template <typename Stores, bool = Stores::pairs>
 struct fill_pattern {
     word in_word;
 };
+#if VELKOR_PAIR_STORES
 template <typename Stores>
 struct fill_pattern<Stores, true> {
     word in_word;
-    typename Stores::pair in_pair;
+    pair_of_words in_pair;
 };
+#endif
 
 VELKOR_INLINE bool is_nul(const char *p) noexcept
 {
@@ -98,7 +98,7 @@ VELKOR_INLINE void store_piece(char *p, const fill_pattern<Stores> &pattern) noe
         if constexpr (terminated)
             value = VELKOR_LITTLE_ENDIAN ? value >> (8 * (kWord - width + 1)) : value << 8;
         if constexpr (width == 2 * kWord)
-            *reinterpret_cast<typename Stores::pair_store *>(p) = pattern.in_pair;
+            store_pair(p, pattern.in_pair);
         else if constexpr (width == kWord)
             *reinterpret_cast<typename Stores::word_store *>(p) = value;
         else if constexpr (width == 4)
@@ -219,7 +219,7 @@ VELKOR_INLINE bool fill_whole_blocks(char *&s, size_t room, const fill_pattern<S
         do {
             if (scan_and_fill<Stores, kBlock>(s, pattern))
                 return true;
-        } while (!VELKOR_SUB_BORROWS(&left, kBlock));
+        } while (!subtract_borrows(left, kBlock));
         room = left;
     }
 #else
@@ -307,7 +307,7 @@ VELKOR_INLINE size_t fill(char *str, int ch, size_t size) noexcept
     fill_pattern<Stores> pattern;
     pattern.in_word = fill_word<word>(ch);
     if constexpr (Stores::pairs)
-        pattern.in_pair = typename Stores::pair{pattern.in_word, pattern.in_word};
+        pattern.in_pair = pair_of(pattern.in_word);
     char *s = str;
     // The bytes stored, the terminator included, are s - before_str with s
     // at the terminator.
