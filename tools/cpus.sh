@@ -33,9 +33,9 @@ mode=${1:-write}
 
 # rows: the table's lines, each checked, tab-separated.
 rows() {
-    local line=0 name triple qemu pagesize unaligned link flags clang machine
+    local line=0 name triple qemu pagesize link flags clang machine
     local -A seen=()
-    while read -r name triple qemu pagesize unaligned link flags clang machine; do
+    while read -r name triple qemu pagesize link flags clang machine; do
         line=$((line + 1))
         [[ -z $name || $name == '#'* ]] && continue
         local where="$table:$line"
@@ -45,13 +45,12 @@ rows() {
         [[ $triple =~ ^[a-z0-9_]+-linux-gnu[a-z0-9]*$ ]] || { echo "$where: bad triple '$triple'" >&2; return 1; }
         [[ $qemu =~ ^qemu-[a-z0-9]+$ ]] || { echo "$where: bad qemu program '$qemu'" >&2; return 1; }
         [[ $pagesize =~ ^(-|[0-9]+K)$ ]] || { echo "$where: page is - or e.g. 8K, not '$pagesize'" >&2; return 1; }
-        [[ $unaligned =~ ^(ON|OFF)$ ]] || { echo "$where: unaligned is ON or OFF, not '$unaligned'" >&2; return 1; }
         [[ $link =~ ^(-|static)$ ]] || { echo "$where: link is - or static, not '$link'" >&2; return 1; }
         [[ $flags =~ ^(-|-[^\"\\]+)$ && $clang =~ ^(-|-[^\"\\]+)$ ]] ||
             { echo "$where: bad flags '$flags' or clang flags '$clang'" >&2; return 1; }
         [[ -n $machine && $machine != *[\"\\]* ]] || { echo "$where: no machine, or one with \" or \\" >&2; return 1; }
-        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' \
-            "$name" "$triple" "$qemu" "$pagesize" "$unaligned" "$link" "$flags" "$clang" "$machine"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' \
+            "$name" "$triple" "$qemu" "$pagesize" "$link" "$flags" "$clang" "$machine"
     done <"$table"
 }
 
@@ -65,7 +64,7 @@ fi
 # presets_json: cmake/cpus.json. Each CPU inherits the hidden bases of
 # cmake/presets-bases.json, which it includes for that.
 presets_json() {
-    local name triple qemu pagesize unaligned link flags clang machine kind sep
+    local name triple qemu pagesize link flags clang machine kind sep
     local pages cache
     echo '{'
     echo '  "version": 6,'
@@ -74,7 +73,7 @@ presets_json() {
     for kind in configure build test workflow; do
         echo "  \"${kind}Presets\": ["
         sep=
-        while IFS=$'\t' read -r name triple qemu pagesize unaligned link flags clang machine; do
+        while IFS=$'\t' read -r name triple qemu pagesize link flags clang machine; do
             printf '%s' "$sep"
             sep=$',\n'
             case $kind in
@@ -82,7 +81,6 @@ presets_json() {
                 pages=
                 [ "$pagesize" = - ] || pages=", ${pagesize%K} KiB pages"
                 cache="\"VELKOR_CROSS_TRIPLE\": \"$triple\", \"VELKOR_CROSS_QEMU\": \"$qemu\""
-                cache="$cache, \"VELKOR_CPU_UNALIGNED_STORES\": \"$unaligned\""
                 if [ "$flags" != - ]; then
                     cache="$cache, \"CMAKE_C_FLAGS\": \"${flags//,/ }\", \"CMAKE_CXX_FLAGS\": \"${flags//,/ }\""
                 fi
@@ -114,15 +112,14 @@ presets_json() {
 
 # cpu_table: the rows of docs/platforms.md's table of Linux CPUs.
 cpu_table() {
-    local name triple qemu pagesize unaligned link flags clang machine notes
-    echo '| CPU (preset) | machine | triple | run under | page | unaligned word stores |'
-    echo '|---|---|---|---|---|---|'
-    while IFS=$'\t' read -r name triple qemu pagesize unaligned link flags clang machine; do
+    local name triple qemu pagesize link flags clang machine notes
+    echo '| CPU (preset) | machine | triple | run under | page |'
+    echo '|---|---|---|---|---|'
+    while IFS=$'\t' read -r name triple qemu pagesize link flags clang machine; do
         notes=
         [ "$flags" = - ] || notes="; built with \`${flags//,/ }\`"
-        printf '| `%s` | %s%s | `%s` | `%s` | %s | %s |\n' "$name" "$machine" "$notes" "$triple" "$qemu" \
-            "$([ "$pagesize" = - ] && echo '4 KiB' || echo "${pagesize%K} KiB")" \
-            "$([ "$unaligned" = ON ] && echo 'cheap: used' || echo 'not used')"
+        printf '| `%s` | %s%s | `%s` | `%s` | %s |\n' "$name" "$machine" "$notes" "$triple" "$qemu" \
+            "$([ "$pagesize" = - ] && echo '4 KiB' || echo "${pagesize%K} KiB")"
     done <"$work/rows"
 }
 

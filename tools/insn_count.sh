@@ -38,7 +38,7 @@ declare -A triple=([x86_64]=x86_64-linux-gnu) qemu=([x86_64]=qemu-x86_64) cpu_fl
 # libraries under /usr/TRIPLE; the host's own for x86_64.
 declare -A ld_prefix=([x86_64]=/)
 rows=$("$root/tools/cpus.sh" --rows)
-while IFS=$'\t' read -r name cross program _page _unaligned _link flags clang machine; do
+while IFS=$'\t' read -r name cross program _page _link flags clang machine; do
     [ -n "$machine" ] || { echo "tools/cpus.sh --rows printed an unexpected line: $name" >&2; exit 1; }
     all_targets+=("$name")
     triple[$name]=$cross qemu[$name]=$program ld_prefix[$name]=/usr/$cross
