@@ -10,7 +10,9 @@ set -euo pipefail
 trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 src=$(cd "$(dirname "$0")/.." && pwd)
 root=${1:-$src/build/matrix}
+# At most 8 jobs, so that a shared machine keeps some room.
 jobs=$(nproc 2>/dev/null || echo 2)
+((jobs <= 8)) || jobs=8
 status=0
 results=""
 
