@@ -141,6 +141,8 @@ VELKOR_INLINE bool ends_at(char *&s, const fill_pattern<Stores> &pattern) noexce
     return true;
 }
 
+// std::make_index_sequence, without <utility>: the library needs no C++
+// library header, which bare-metal toolchains and x32 builds lack.
 template <size_t... i>
 struct positions {};
 template <size_t count, size_t... i>

@@ -59,9 +59,10 @@ endforeach()
 if(VELKOR_TRACE_CLANG AND TARGET trace_calls AND NOT velkor_lacks_native AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
   add_custom_command(OUTPUT ${velkor_clang_object}
     COMMAND ${VELKOR_TRACE_CLANG} -std=c++20 -O2 "$<TARGET_PROPERTY:velkor_options,INTERFACE_COMPILE_OPTIONS>"
-            -fPIC -fvisibility=hidden -fdebug-default-version=4 -I${PROJECT_SOURCE_DIR}/lib
+            -fPIC -fvisibility=hidden ${velkor_valgrind_dwarf} -I${PROJECT_SOURCE_DIR}/lib
             -c ${PROJECT_SOURCE_DIR}/lib/velkor_forms.cpp -o ${velkor_clang_object}
     DEPENDS ${PROJECT_SOURCE_DIR}/lib/velkor_forms.cpp ${PROJECT_SOURCE_DIR}/lib/forms.h
+            ${PROJECT_SOURCE_DIR}/lib/compiler.h
             ${PROJECT_SOURCE_DIR}/lib/fill_blocks.h ${PROJECT_SOURCE_DIR}/lib/fill_plain.h
     COMMENT "Building the forms with clang for their trace"
     COMMAND_EXPAND_LISTS VERBATIM)
