@@ -2,7 +2,7 @@
 # velkor_add_library(TARGET SHARED|STATIC [FORMS]) configures one build of
 # the library: the shipped shared library and archive from
 # lib/velkor_strlset.cpp, or with FORMS the tests' archive of every form
-# under its own name (lib/velkor_forms.cpp). Every one is compiled with
+# under its own name (lib/form_table.cpp). Every one is compiled with
 # the options of velkor_options, defined once here for every directory.
 include(CheckCXXCompilerFlag)
 
@@ -63,7 +63,7 @@ endif()
 function(velkor_add_library target type)
   cmake_parse_arguments(PARSE_ARGV 2 arg "FORMS" "" "")
   if(arg_FORMS)
-    add_library(${target} ${type} ${PROJECT_SOURCE_DIR}/lib/velkor_forms.cpp)
+    add_library(${target} ${type} ${PROJECT_SOURCE_DIR}/lib/form_table.cpp)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/lib)
   else()
     add_library(${target} ${type} ${PROJECT_SOURCE_DIR}/lib/velkor_strlset.cpp)

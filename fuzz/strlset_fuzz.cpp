@@ -7,7 +7,7 @@
 // The call is repeated on a heap copy placed 0 to 2 words past a word
 // boundary, as the input chooses, with every byte but str[0..len] poisoned.
 #include <velkor.h>
-#include <velkor_forms.h>
+#include <form_table.h>
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #define VELKOR_NO_SPAN
 #include "velkor.h"
 
-#include "forms.h"
+#include "shipped_form.h"
 
 extern "C" size_t velkor_strlset(char *str, int ch, size_t size) noexcept
 {

@@ -7,8 +7,8 @@
 # flags' facts from cmake/flag_facts.cmake). Each must stay within 1 KiB
 # of stack (-fstack-usage) and 2,048 bytes of code (512 at -Os), and call
 # nothing: no undefined symbol, no call instruction. A block form forced
-# where forms.h does not build it is refused with its #error. The shipped
-# form is the one forms.h names: the plain pass at -O0, -Og and -Os, the
+# where shipped_form.h does not build it is refused with its #error. The shipped
+# form is the one shipped_form.h names: the plain pass at -O0, -Og and -Os, the
 # aligned block fill where unaligned word stores are not built, the pairs
 # where x86_64 has SSE2. A VELKOR_FORM without a value is an error. The
 # header, kept from <span>, compiles in kernel-style builds.
@@ -23,7 +23,9 @@ trap 'exit 130' INT TERM
 
 max_stack=1024
 levels=(-O0 -Og -O1 -O2 -O3 -Os)
-forms=(plain aligned unaligned pairs)
+# The forms, as lib/form_list.h names them.
+read -r -a forms <<<"$(sed -n 's/^VELKOR_FORM_ROW(\([a-z0-9_]*\), .*/\1/p' "$src/lib/form_list.h" | tr '\n' ' ')"
+[ ${#forms[@]} -gt 0 ] || { echo "FAIL: lib/form_list.h names no form"; exit 1; }
 # name|binutils prefix|compiler and flags: the control-flow flags
 # cmake/library.cmake adds for the CPU, position independence but on bare
 # metal and in kernel-style builds.
@@ -93,8 +95,8 @@ measure() {
         echo "$size/$stack"
     }
     local problems
-    # The forms' table: each form built here, or not, for the reason forms.h gives.
-    if ! "${cxx[@]}" "${flags[@]}" -I"$src/lib" -c "$src/lib/velkor_forms.cpp" -o forms.o 2>errors; then
+    # The forms' table: each form built here, or not, for the reason shipped_form.h gives.
+    if ! "${cxx[@]}" "${flags[@]}" -I"$src/lib" -c "$src/lib/form_table.cpp" -o forms.o 2>errors; then
         fail "the forms' table does not compile: $(head -3 errors)"
         echo "| $name | $level | - | - | - | - | - |" >row
         return
@@ -184,13 +186,13 @@ for target in "${targets[@]}"; do
 done
 wait
 
-echo "| target | level | shipped | velkor_strlset | plain | aligned | unaligned | pairs |"
-echo "|---|---|---|---:|---:|---:|---:|---:|"
+echo "| target | level | shipped | velkor_strlset |$(printf ' %s |' "${forms[@]}")"
+echo "|---|---|---|---:|$(printf -- '---:|%.0s' "${forms[@]}")"
 status=0
 for dir in "${dirs[@]}"; do
     if [ -f "$dir/row" ]; then cat "$dir/row"; else echo "FAIL: no result in $dir"; status=1; fi
 done
-echo "(code bytes/stack bytes; refused: forms.h's #error, the forms' table marking the form not built here)"
+echo "(code bytes/stack bytes; refused: shipped_form.h's #error, the forms' table marking the form not built here)"
 for dir in "${dirs[@]}"; do
     [ ! -f "$dir/fail" ] || { cat "$dir/fail"; status=1; }
 done

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Every byte but str[0..len] is inaccessible while the call runs, at every
 // start from 0 to 2 words past a word boundary, for strings that end before
-// their bound, fit it exactly and are cut by it: a read or write of any
-// other byte, even inside a word the call legitimately touches, is
-// reported by valgrind or AddressSanitizer and named here by its position.
+// their bound, fit it exactly and are cut by it, and for the longer
+// strings of the edge sweep: a read or write of any other byte, even
+// inside a word the call legitimately touches, is reported by valgrind or
+// AddressSanitizer and named here by its position.
 #include <velkor.h>
 
 #include <cstdint>
@@ -16,32 +17,44 @@
 namespace {
 
 constexpr std::size_t kWord = sizeof(void *);
-// Past the first characters, the way to a word boundary, rounds of blocks
-// and the characters after the last whole block.
-constexpr std::size_t kMaxLength = VELKOR_FENCED_MAX_LENGTH;
 constexpr std::size_t kBefore = 4 * kWord;
-constexpr std::size_t kWindow = kBefore + 2 * kWord + kMaxLength + 1 + 4 * kWord;
+// The fenced sweep goes past the first characters, the way to a word
+// boundary, rounds of blocks and the characters after the last whole
+// block; the edge sweep, at one start, through many more blocks.
+const velkor_sweep *const sweeps[] = {&velkor_fenced_sweep, &velkor_edge_sweep};
+
+std::size_t window_bytes()
+{
+    std::size_t bytes = 0;
+    for (const velkor_sweep *sweep : sweeps) {
+        const std::size_t need = kBefore + sweep->offsets + sweep->max_length + 1 + 4 * kWord;
+        bytes = need > bytes ? need : bytes;
+    }
+    return bytes;
+}
+const std::size_t kWindow = window_bytes();
 
 int failures = 0;
 velkor_fill_under_test *under_test = nullptr;
 
 void check(const velkor_call &call)
 {
-    alignas(alignof(std::max_align_t)) static unsigned char window[kWindow];
+    // Heap memory is aligned for any type, so its start is a word boundary.
+    static std::vector<unsigned char> window(kWindow);
     std::vector<unsigned char> initial(kWindow), expected(kWindow);
     const std::size_t origin = kBefore + call.offset;
     const std::size_t want = velkor_prepare(initial.data(), expected.data(), kWindow, origin, &call);
 
     std::size_t got = 0;
     const std::string stray =
-        fence::call_fenced(window, initial.data(), kWindow, origin, want - 1, call, [&] {
-            got = under_test(reinterpret_cast<char *>(window + origin), call.ch, call.size);
+        fence::call_fenced(window.data(), initial.data(), kWindow, origin, want - 1, call, [&] {
+            got = under_test(reinterpret_cast<char *>(window.data() + origin), call.ch, call.size);
         });
     velkor_outcome outcome;
-    if (velkor_judge(window, expected.data(), kWindow, got, want, &outcome) && stray.empty())
+    if (velkor_judge(window.data(), expected.data(), kWindow, got, want, &outcome) && stray.empty())
         return;
     char text[VELKOR_DESCRIPTION_BYTES];
-    velkor_describe(text, sizeof text, &call, window, expected.data(), kWindow, origin, &outcome);
+    velkor_describe(text, sizeof text, &call, window.data(), expected.data(), kWindow, origin, &outcome);
     std::fprintf(stderr, "%s%s\n", text, stray.c_str());
     ++failures;
 }
@@ -61,9 +74,11 @@ int main(int argc, char **argv)
 #endif
         return 77;
     }
-    velkor_sweep_at at{};
-    for (velkor_call call; failures <= 20 && velkor_sweep_next(&velkor_fenced_sweep, &at, &call);)
-        check(call);
+    for (const velkor_sweep *sweep : sweeps) {
+        velkor_sweep_at at{};
+        for (velkor_call call; failures <= 20 && velkor_sweep_next(sweep, &at, &call);)
+            check(call);
+    }
     std::printf("%s: %s\n", checker,
                 failures ? "FAILED" : "nothing outside str[0..len] touched at any offset");
     return failures ? 1 : 0;

@@ -3,7 +3,7 @@
 # The library's sources compiled freestanding for a bare-metal CPU refer
 # to no other code: nm -u prints nothing, for the form each optimisation
 # level picks (lib/velkor_strlset.cpp) and for every form of the table
-# that builds there (lib/velkor_forms.cpp), at -O2, -Os and -O0; a block
+# that builds there (lib/form_table.cpp), at -O2, -Os and -O0; a block
 # form forced at -Os or -O0 is refused, naming the plain form.
 # usage: freestanding_test.sh CXX NM SOURCE_DIR FLAGS...
 set -euo pipefail

@@ -24,7 +24,9 @@ trap 'exit 130' INT TERM
 
 targets=(x64:x86_64-pc-windows-msvc x86:i686-pc-windows-msvc arm64:aarch64-pc-windows-msvc)
 levels=(/Od /O1 /O2)
-forms=(plain aligned unaligned pairs)
+# The forms, as lib/form_list.h names them.
+read -r -a forms <<<"$(sed -n 's/^VELKOR_FORM_ROW(\([a-z0-9_]*\), .*/\1/p' "$src/lib/form_list.h" | tr '\n' ' ')"
+[ ${#forms[@]} -gt 0 ] || { echo "FAIL: lib/form_list.h names no form"; exit 1; }
 max_stack=1024
 # GNU spellings cl.exe does not know.
 poisoned="__attribute__ __asm__ __asm asm __builtin_expect __builtin_sub_overflow __builtin_memcpy
@@ -92,7 +94,7 @@ for target in "${targets[@]}"; do
         mkdir -p "$dir"
         # clang writes each stack usage file into the working directory.
         cd "$dir"
-        if ! "$clang_cl" "${flags[@]}" /Fo"$dir/forms.obj" -- "$src/lib/velkor_forms.cpp" >"$dir/errors" 2>&1; then
+        if ! "$clang_cl" "${flags[@]}" /Fo"$dir/forms.obj" -- "$src/lib/form_table.cpp" >"$dir/errors" 2>&1; then
             fail "$build: the forms' table does not compile: $(head -5 "$dir/errors")"
             continue
         fi

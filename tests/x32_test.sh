@@ -25,7 +25,7 @@ check_build() {
     local compiler=$1 level=$2 dir=$3 facts source object symbols relocations function offset result
     mkdir -p "$dir"
     read -r -a facts <<<"$("$cmake" -DFLAGS="$level" -P "$src/cmake/flag_facts.cmake")"
-    for source in velkor_strlset velkor_forms; do
+    for source in velkor_strlset form_table; do
         object=$dir/$source.o
         if ! "$compiler" "${common[@]}" "$level" "${facts[@]}" -c "$src/lib/$source.cpp" -o "$object" 2>"$dir/errors"; then
             echo "FAIL $compiler $level: $source.cpp does not compile: $(head -3 "$dir/errors")"

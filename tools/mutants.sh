@@ -266,9 +266,9 @@ escaped() {
     done
 }
 
-# The forms, as the table of lib/velkor_forms.cpp names them.
-forms=$(sed -n 's/^    {"\([a-z0-9_]*\)", .*/\1/p' "$src/lib/velkor_forms.cpp" | paste -sd '|')
-[[ -n $forms ]] || die "lib/velkor_forms.cpp names no form"
+# The forms, as lib/form_list.h names them.
+forms=$(sed -n 's/^VELKOR_FORM_ROW(\([a-z0-9_]*\), .*/\1/p' "$src/lib/form_list.h" | paste -sd '|')
+[[ -n $forms ]] || die "lib/form_list.h names no form"
 
 parse_table
 read_sources

@@ -12,7 +12,7 @@
 #include <stdint.h>
 
 #include <velkor.h>
-#include <velkor_forms.h>
+#include <form_table.h>
 
 #include "contract.h"
 

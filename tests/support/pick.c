@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <velkor_forms.h>
+#include <form_table.h>
 
 #include "contract.h"
 

@@ -60,9 +60,9 @@ if(VELKOR_TRACE_CLANG AND TARGET trace_calls AND NOT velkor_lacks_native AND CMA
   add_custom_command(OUTPUT ${velkor_clang_object}
     COMMAND ${VELKOR_TRACE_CLANG} -std=c++20 -O2 "$<TARGET_PROPERTY:velkor_options,INTERFACE_COMPILE_OPTIONS>"
             -fPIC -fvisibility=hidden ${velkor_valgrind_dwarf} -I${PROJECT_SOURCE_DIR}/lib
-            -c ${PROJECT_SOURCE_DIR}/lib/velkor_forms.cpp -o ${velkor_clang_object}
-    DEPENDS ${PROJECT_SOURCE_DIR}/lib/velkor_forms.cpp ${PROJECT_SOURCE_DIR}/lib/forms.h
-            ${PROJECT_SOURCE_DIR}/lib/compiler.h
+            -c ${PROJECT_SOURCE_DIR}/lib/form_table.cpp -o ${velkor_clang_object}
+    DEPENDS ${PROJECT_SOURCE_DIR}/lib/form_table.cpp ${PROJECT_SOURCE_DIR}/lib/shipped_form.h
+            ${PROJECT_SOURCE_DIR}/lib/compiler.h ${PROJECT_SOURCE_DIR}/lib/form_list.h
             ${PROJECT_SOURCE_DIR}/lib/fill_blocks.h ${PROJECT_SOURCE_DIR}/lib/fill_plain.h
     COMMENT "Building the forms with clang for their trace"
     COMMAND_EXPAND_LISTS VERBATIM)

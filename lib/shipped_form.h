@@ -5,8 +5,8 @@
 // where an unaligned word store is one ordinary instruction, and a pair of
 // words stored at once where one instruction stores 16 bytes. VELKOR_FORM
 // picks one by hand.
-#ifndef VELKOR_FORMS_H
-#define VELKOR_FORMS_H
+#ifndef VELKOR_SHIPPED_FORM_H
+#define VELKOR_SHIPPED_FORM_H
 
 #include <stddef.h>
 
@@ -14,10 +14,13 @@
 #include "fill_blocks.h"
 #include "fill_plain.h"
 
-// The block fill is built only optimised for speed: at -O0 each of its
+// Whether each form of lib/form_list.h is built here, 0 or 1, and why not.
+// The plain pass is built everywhere. The block fill is built only
+// optimised for speed: at -O0 each of its
 // inlined pieces keeps a stack slot of its own, kilobytes in all, and at
 // -Os it is more code than such a build allows. Why not, for the forms'
-// table (lib/velkor_forms.cpp).
+// table (lib/form_table.cpp).
+#define VELKOR_PLAIN_HERE 1
 #if VELKOR_UNOPTIMIZED
 #define VELKOR_BLOCKS_HERE 0
 #define VELKOR_BLOCKS_NOT_HERE "the block fill needs kilobytes of stack unoptimised (-O0)"
@@ -27,6 +30,8 @@
 #else
 #define VELKOR_BLOCKS_HERE 1
 #endif
+#define VELKOR_ALIGNED_HERE VELKOR_BLOCKS_HERE
+#define VELKOR_ALIGNED_NOT_HERE VELKOR_BLOCKS_NOT_HERE
 #if !VELKOR_UNALIGNED_WORD_STORES
 #define VELKOR_UNALIGNED_HERE 0
 #define VELKOR_UNALIGNED_NOT_HERE "an unaligned word store is not one instruction on this CPU"

@@ -2,8 +2,8 @@
 /* Every form of the fill under a name of its own, for the tests and the
  * benchmarks: a test-only library, built with the options the shipped
  * one is built with. Plain C, for C and C++ programs alike. */
-#ifndef VELKOR_FORMS_TABLE_H
-#define VELKOR_FORMS_TABLE_H
+#ifndef VELKOR_FORM_TABLE_H
+#define VELKOR_FORM_TABLE_H
 
 #include <stddef.h>
 
