@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 status=0
-for source in velkor_strlset velkor_forms; do
+for source in velkor_strlset form_table; do
     for level in -O2 -Os -O0; do
         "$cxx" "$@" -std=c++20 -ffreestanding -fno-exceptions -fno-rtti $level \
             -I"$src/include" -c "$src/lib/$source.cpp" -o "$work/o.o"
