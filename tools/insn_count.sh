@@ -21,6 +21,8 @@
 # programs crash on static ones (Debian 12's qemu-alpha).
 #
 # usage: tools/insn_count.sh [TARGET...]
+#        tools/insn_count.sh --check     fails where docs/platforms.md's
+#                                        table differs from a fresh count
 #        tools/insn_count.sh --targets   the targets' names, one a line
 # Targets: x86_64, the host; each Linux CPU of cmake/cpus.txt, whose
 # triple, qemu-user program, gcc flags and clang flags it takes; then the
@@ -76,6 +78,12 @@ marks_flags() {
     esac
 }
 
+check=false
+if [ "${1:-}" = --check ]; then
+    [ $# -eq 1 ] || { echo "usage: $0 --check" >&2; exit 2; }
+    check=true
+    shift
+fi
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 for target in "${targets[@]}"; do
     if [ -z "${triple[$target]:-}" ]; then
@@ -93,7 +101,14 @@ for target in "${targets[@]}"; do
 done
 command -v clang++ >/dev/null || missing+=(clang)
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "missing; install the packages $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')" >&2
+    packages=$(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')
+    # As a check (ctest's insn_count_table), skipped where the tools are
+    # missing, unless every check is required (CI).
+    if $check && [ "${VELKOR_REQUIRE_CHECKS:-}" != ON ]; then
+        echo "SKIP: the cross compilers and qemu are not installed; install the packages $packages"
+        exit 77
+    fi
+    echo "missing; install the packages $packages" >&2
     exit 1
 fi
 
@@ -395,7 +410,18 @@ echo "under qemu-user) at each length in bytes, mean over start offsets 0..15"
 echo
 cat "$work/table"
 echo "$((SECONDS - started)) s"
-if [ $# -eq 0 ]; then
+if $check; then
+    # The table's rows; the tools' versions under it may move with Debian's
+    # updates, which change no count.
+    page=$("$root/tools/generated_block.sh" get "$root/docs/platforms.md" insn_count)
+    if ! differences=$(diff <(grep '^|' <<<"$page") <(grep '^|' "$work/table")); then
+        echo "docs/platforms.md's table of code sizes and instructions per call is not a fresh count"
+        echo "(< the page, > the count); run tools/insn_count.sh to write it:"
+        echo "$differences"
+        exit 1
+    fi
+    echo "docs/platforms.md's table is the count"
+elif [ $# -eq 0 ]; then
     "$root/tools/generated_block.sh" set "$root/docs/platforms.md" insn_count <"$work/table"
     echo "written to docs/platforms.md"
 fi
