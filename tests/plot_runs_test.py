@@ -4,11 +4,14 @@
 one process per build, group and contender; every build in each group;
 the order of the builds and of each build's contenders changing from
 one group to the next and from one run to the next; each case keeping
-every contender's counters and the floor timed beside velkor_strlset.
+every contender's counters and the floor timed beside velkor_strlset;
+and what it keeps of such runs: each figure the median, lowest and
+highest of the runs, each chart's curve one median per length, in order.
 usage: plot_runs_test.py SOURCE_DIR
 Nothing is timed: no benchmark runs.
 """
 import os
+import re
 import sys
 import types
 
@@ -16,12 +19,39 @@ import types
 def load_measure(src):
     # Run as a module of its own, no bytecode written into the source tree.
     sys.dont_write_bytecode = True
+    sys.path.insert(0, os.path.join(src, "bench"))
     path = os.path.join(src, "bench/measure")
     measure = types.ModuleType("measure")
     measure.__file__ = path
     with open(path) as f:
         exec(compile(f.read(), path, "exec"), measure.__dict__)
     return measure
+
+
+def kept(measure):
+    """What measured() keeps of stand-in runs whose every counter is
+    its case's length plus the run's number, so each median is known."""
+    import figures  # bench/, beside bench/measure
+    names = [f"length/{n}/{k}" for n in range(257) for k in ("uncut", "cut")] + figures.LONG
+    names += ["random/0..15"]
+    runs = []
+    for r in (2, 0, 1):
+        counters = {}
+        for name in names:
+            n = int(re.search(r"\d+", name.split("/", 1)[1])[0])
+            counters[name] = {f"{c}{s}": n + r + 1 for c in measure.PEERS + ["floor"]
+                              for s in ("", "_worst", "_ns", "_Bpns")}
+        runs.append(counters)
+    got = measure.measured(runs, False)
+    failures = []
+    if got["lengths"]["47"]["mean"] != [49, 48, 50]:
+        failures.append(f"length 47's mean kept as {got['lengths']['47']['mean']}, not [49, 48, 50]")
+    for curve in got["curves"].values():
+        for c, values in curve.items():
+            want = [n + 2 for n in curve["lengths"]]
+            if c != "lengths" and values != want:
+                failures.append(f"curve of {c}: not one median per length, in order")
+    return failures
 
 
 def main():
@@ -68,11 +98,13 @@ def main():
                     failures.append(f"{name} run {r} {group}: lacks a contender's counters: {case}")
                 if case.get("floor_ns") != measure.PEERS[0]:
                     failures.append(f"{name} run {r} {group}: the floor beside {case.get('floor_ns')}")
+    failures += kept(measure)
     for failure in failures:
         print(f"FAIL: {failure}")
     if failures:
         return 1
-    print("one process per build, group and contender, the orders rotating; the floor beside velkor_strlset")
+    print("one process per build, group and contender, the orders rotating; the floor beside velkor_strlset;"
+          " each figure and curve the medians of the runs")
     return 0
 
 
