@@ -1,129 +1,140 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The measured figures the pages show and quote are bench/plot's data.
+"""The measured figures the pages show and quote are bench/figures.json's.
 
-Fails when a block bench/plot writes in docs/performance.md differs from
-what bench/plot renders from bench/figures.json, when a chart such a
-block shows is missing, and when a figure the README or the performance
-page quotes in prose disagrees with that data (or with the other page).
-Text only: nothing is timed.
+Fails when a CPU's page (docs/performance-KEY.md) or the generated block
+of docs/performance.md is not what bench/render writes from
+bench/figures.json, when a page is left of a CPU the file does not hold,
+when a chart a page shows is missing, when the README's quote of the
+figures disagrees with the file, and when the prose of the README or of
+docs/performance.md quotes any other figure. Text only: nothing is timed.
 usage: figures_test.py SOURCE_DIR
 """
+import glob
 import importlib.machinery
 import importlib.util
-import json
 import os
 import re
 import sys
 
-# The README quotes the figures of this CPU; the performance page those
-# of OTHER too.
-QUOTED = "zen3"
-OTHER = "zen5"
-PROSE = ["README.md", "docs/performance.md"]
-# Any tool's generated block: the prose is what lies outside them.
+README = "README.md"
+# The README's one quote: a CPU and a build, their lowest mean over 8..255
+# bytes and the range of ÷ plain from 1 KiB on, and the link to the page
+# of that CPU.
+QUOTE = re.compile(
+    r"On an? (?P<title>[A-Z][^,]*?) with (?P<build>gcc|clang), every length from 8 to 255 bytes runs at "
+    r"(?P<mean>[0-9.]+) of the floor's speed or above \(a mean over start offsets\), and strings from 1 KiB on "
+    r"at (?P<low>[0-9.]+) to (?P<high>[0-9.]+) times a plain byte loop \(\[[^]]*\]\(docs/performance-"
+    r"(?P<key>[a-z0-9]+)\.md\)")
+# A figure in prose: a decimal or a percentage. Versions are no figures.
+FIGURE = re.compile(r"(?<![\w.])\d+\.\d+(?![\w.])|\b\d+ ?%")
+VERSION = re.compile(r"\b(?:CMake|gcc|clang|g\+\+|version|release) \d+(?:\.\d+)+")
+# Any tool's generated block, code blocks and code spans: the prose is
+# what lies outside them.
 GENERATED = re.compile(r"<!-- begin generated: (\S+) \(by [^)]*\) -->.*?<!-- end generated: \1 -->", re.S)
+CODE = re.compile(r"```.*?```|`[^`]*`", re.S)
 
 
-def load_plot(src):
+def load_render(src):
+    """bench/render as a module, and the one it shares with bench/measure."""
     # Importing must not write bytecode into the source tree.
     sys.dont_write_bytecode = True
-    loader = importlib.machinery.SourceFileLoader("plot", os.path.join(src, "bench/plot"))
-    spec = importlib.util.spec_from_loader("plot", loader)
-    plot = importlib.util.module_from_spec(spec)
-    loader.exec_module(plot)
-    return plot
+    sys.path.insert(0, os.path.join(src, "bench"))
+    import figures
+    path = os.path.join(src, "bench/render")
+    loader = importlib.machinery.SourceFileLoader("render", path)
+    spec = importlib.util.spec_from_loader("render", loader)
+    render = importlib.util.module_from_spec(spec)
+    render.__file__ = path
+    loader.exec_module(render)
+    return render, figures
 
 
-def claims(plot, data):
-    """Each phrase of the prose that quotes figures, as a regular
-    expression, what its groups must read and the page it must stand in."""
-    cpus = {c["key"]: c for c in data["cpus"]}
-    cpu = cpus[QUOTED]
-    build = {b["build"]: b for b in cpu["builds"]}
-    other = {b["build"]: b for b in cpus[OTHER]["builds"]}
+def prose(text):
+    """text without its generated blocks and code, its lines joined."""
+    return " ".join(CODE.sub("", GENERATED.sub("", text)).split())
 
-    def median(b, name, builds=build):
-        return f"{builds[b]['targets'][name]['figure'][0]:.2f}"
 
-    def times_plain(b):
-        ratios = [build[b]["cases"][c]["÷ plain"][0] for c in plot.LONG]
-        return f"{min(ratios):.1f}", f"{max(ratios):.1f}"
+def check_pages(src, render, data, failures):
+    """Every page bench/render writes is what it writes from data."""
+    keys = [c["key"] for c in data["cpus"]]
+    for cpu in data["cpus"]:
+        name = render.page(cpu["key"])
+        try:
+            with open(os.path.join(src, name)) as f:
+                text = f.read()
+        except FileNotFoundError:
+            failures.append(f"{name}: missing; bench/render writes it")
+            continue
+        if text != render.cpu_page(cpu):
+            failures.append(f"{name}: not what bench/render writes from {render.DATA}")
+        for chart in re.findall(r"\]\(([^)]+\.svg)\)", text):
+            if not os.path.exists(os.path.join(src, "docs", chart)):
+                failures.append(f"{name}: shows docs/{chart}, which is not there")
+    for path in glob.glob(os.path.join(src, render.page("*"))):
+        key = os.path.basename(path).removeprefix("performance-").removesuffix(".md")
+        if key not in keys:
+            failures.append(f"{render.page(key)}: no CPU {key} in {render.DATA}")
 
-    def per_build(name, builds=build):
-        return tuple(median(b, name, builds) for b in ("gcc", "clang", "gcc, i686"))
+    with open(os.path.join(src, render.PAGE)) as f:
+        text = f.read()
+    found = dict(render.BLOCK.findall(text))
+    if text.count("(by bench/render) -->") != len(found):
+        failures.append(f"{render.PAGE}: a bench/render marker without its end marker")
+    expected = render.rendered(data)
+    for name in sorted(set(found) | set(expected)):
+        if found.get(name) != expected.get(name):
+            failures.append(f"{render.PAGE}: block {name} is not what bench/render writes from {render.DATA}")
 
-    i686_low = other["gcc, i686"]["targets"]["8..255 lowest mean"]["case"].split("/")[1]
-    i686_below = other["gcc, i686"]["below"]["8..255 lowest mean"]
-    i686_span = (str(i686_below[0]), str(i686_below[-1])) if i686_below else ("none", "none")
-    return [
-        (r"From 1 KiB on it runs at ([0-9.]+) of the floor's speed with gcc, ([0-9.]+) with clang and ([0-9.]+) "
-         r"on i686", per_build("from 1 KiB lowest"), "README.md"),
-        (r"([0-9.]+) to ([0-9.]+) times a plain byte loop with gcc", times_plain("gcc"), "README.md"),
-        (r"and ([0-9.]+) to ([0-9.]+) with clang", times_plain("clang"), "README.md"),
-        (r"every length runs at ([0-9.]+) of the floor or above with gcc, ([0-9.]+) with clang and ([0-9.]+) "
-         r"on i686", per_build("8..255 lowest mean"), "README.md"),
-        (r"as a mean over start offsets, on an (AMD Zen [0-9]+)", (cpu["title"],), "README.md"),
-        (r"The (AMD Zen [0-9]+|Zen [0-9]+) tables are of (the fill of commit [0-9a-f]+)",
-         (cpus[OTHER]["title"].removeprefix("AMD "), cpus[OTHER]["fill"].split(" (")[0]), plot.PAGE),
-        (r"whose code is that the (Zen [0-9]+) tables measured \(([0-9a-f]+)\)",
-         (cpu["title"].removeprefix("AMD "), cpu["fill"].split()[4]), plot.PAGE),
-        (r"On the (AMD Zen [0-9]+), from 1 KiB on, the fill runs at ([0-9.]+) of the floor's speed with gcc, "
-         r"([0-9.]+) with clang and ([0-9.]+) on i686",
-         (cpus[OTHER]["title"],) + per_build("from 1 KiB lowest", other), plot.PAGE),
-        (r"each length from 8 to 255 bytes at ([0-9.]+) of the floor or above with gcc, ([0-9.]+) with clang "
-         r"and ([0-9.]+) on i686", per_build("8..255 lowest mean", other), plot.PAGE),
-        (r"its mean is under 0.90 from ([0-9]+) to ([0-9]+) bytes", i686_span, plot.PAGE),
-        (r"lowest at ([0-9]+) bytes, where on the Zen 3", (i686_low,), plot.PAGE),
-    ]
+
+def check_quote(readme, render, figures, data, failures):
+    """The README's quote reads as the figures of the CPU it links."""
+    quotes = list(QUOTE.finditer(readme))
+    if len(quotes) != 1:
+        failures.append(f"{README}: {len(quotes)} quotes of the figures, not one, as /{QUOTE.pattern}/")
+        return []
+    q = quotes[0]
+    cpu = {c["key"]: c for c in data["cpus"]}.get(q["key"])
+    if not cpu or not cpu.get("builds"):
+        failures.append(f"{README}: links docs/performance-{q['key']}.md, a CPU {render.DATA} has no figures of")
+        return [q.group(0)]
+    build = {b["build"]: b for b in cpu["builds"]}[q["build"]]
+    ratios = [build["cases"][c]["÷ plain"][0] for c in figures.LONG]
+    expected = {"title": cpu["title"], "build": q["build"],
+                "mean": f"{build['targets']['8..255 lowest mean']['figure'][0]:.2f}",
+                "low": f"{min(ratios):.1f}", "high": f"{max(ratios):.1f}", "key": q["key"]}
+    for name, value in expected.items():
+        if q[name] != value:
+            failures.append(f"{README}: quotes {name} {q[name]}, but {render.DATA} gives {value}")
+    return [q.group(0)]
 
 
 def main():
     src = sys.argv[1]
-    plot = load_plot(src)
-    with open(os.path.join(src, plot.DATA)) as f:
-        data = json.load(f)
+    render, figures = load_render(src)
+    data = render.load()
     if not data.get("cpus"):
-        sys.exit(f"FAIL: {plot.DATA} holds no CPU's figures")
-    pages = {}
-    for page in PROSE:
-        with open(os.path.join(src, page)) as f:
-            pages[page] = f.read()
+        sys.exit(f"FAIL: {render.DATA} holds no CPU's figures")
     failures = []
+    check_pages(src, render, data, failures)
+    texts = {}
+    for name in (README, render.PAGE):
+        with open(os.path.join(src, name)) as f:
+            texts[name] = prose(f.read())
+    quoted = check_quote(texts[README], render, figures, data, failures)
 
-    # What bench/plot wrote is what its data renders, and nothing else.
-    text = pages[plot.PAGE]
-    found = {name: block for name, block in plot.BLOCK.findall(text)}
-    if text.count("(by bench/plot) -->") != len(found):
-        failures.append(f"{plot.PAGE}: a bench/plot marker without its end marker")
-    expected = plot.rendered(data)
-    for name in sorted(set(found) | set(expected)):
-        if name not in expected:
-            failures.append(f"{plot.PAGE}: block {name} is not in {plot.DATA}")
-        elif name not in found:
-            failures.append(f"{plot.PAGE}: no block {name} for the figures in {plot.DATA}")
-        elif found[name] != expected[name]:
-            failures.append(f"{plot.PAGE}: block {name} is not what {plot.DATA} renders (bench/plot --render)")
-        else:
-            for chart in re.findall(r"\]\(([^)]+\.svg)\)", found[name]):
-                if not os.path.exists(os.path.join(src, "docs", chart)):
-                    failures.append(f"{plot.PAGE}: block {name} shows docs/{chart}, which is not there")
+    # No other figure in prose: a speed changes, and no sentence with it.
+    for name, text in texts.items():
+        for q in quoted:
+            text = text.replace(q, "")
+        for m in FIGURE.finditer(VERSION.sub("", text)):
+            failures.append(f"{name}: quotes a figure, {m.group(0)!r}, that no check holds to {render.DATA}")
 
-    # The prose quotes the data: every phrase stands in its page, and
-    # wherever it stands it reads the same.
-    prose = {page: " ".join(GENERATED.sub("", t).split()) for page, t in pages.items()}
-    for pattern, groups, home in claims(plot, data):
-        if not re.search(pattern, prose[home]):
-            failures.append(f"{home}: no longer quotes /{pattern}/")
-        for page, t in prose.items():
-            for m in re.finditer(pattern, t):
-                if m.groups() != tuple(groups):
-                    failures.append(f"{page}: \"{m.group(0)}\", but {plot.DATA} gives {', '.join(groups)}")
     for failure in failures:
         print(f"FAIL: {failure}")
     if failures:
         return 1
-    print(f"{plot.PAGE}'s tables are {plot.DATA}'s, and the prose quotes them")
+    print(f"the pages are what bench/render writes from {render.DATA}, and the README quotes it")
     return 0
 
 
