@@ -6,6 +6,13 @@
 # the options of velkor_options, defined once here for every directory.
 include(CheckCXXCompilerFlag)
 
+# MSVC and clang-cl: cl.exe's options, lld-link's or link.exe's.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "MSVC" OR CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+  set(velkor_msvc_style TRUE)
+else()
+  set(velkor_msvc_style FALSE)
+endif()
+
 # Control-flow protection where the CPU has it: IBT and shadow stacks on
 # x86, BTI and return-address signing on aarch64. A process keeps them
 # only if every object it loads is marked (ELF's property notes).
@@ -35,6 +42,11 @@ add_library(velkor_options INTERFACE)
 if(VELKOR_GNU_STYLE)
   target_compile_options(velkor_options INTERFACE
     -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti ${velkor_control_flow_flag})
+elseif(velkor_msvc_style)
+  # The same in cl.exe's spelling, with no C runtime named in the objects
+  # (/Zl), and Control Flow Guard's tables in them (/guard:cf).
+  target_compile_options(velkor_options INTERFACE
+    /W4 $<$<COMPILE_LANGUAGE:CXX>:/EHs-c- /GR-> /Zl /guard:cf)
 endif()
 # What the flags of each build type and the options of the target compiled
 # (a parent's directory options, target_compile_options, what it links)
@@ -60,8 +72,57 @@ else()
   target_compile_definitions(velkor_options INTERFACE ${facts})
 endif()
 
+# velkor_msvc_library(TARGET SHARED|STATIC): with VELKOR_MSVC_TOOLCHAIN,
+# the library is built by that MSVC-style toolchain (toolchains/clang-cl.cmake)
+# in a build of its own, library/ under this one: this same source,
+# configured with that toolchain file for the shared library and archive
+# alone, and built at every build of this one. TARGET imports what it
+# makes, by MSVC's names: velkor.dll (beside this build's programs, where
+# they are gathered), its import library velkor.lib, the archive
+# velkor_static.lib; VELKOR_OBJECT names the object the checks read.
+function(velkor_msvc_library target type)
+  set(dir ${PROJECT_BINARY_DIR}/library)
+  set(runtime ${dir}/lib)
+  if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+    set(runtime ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  endif()
+  set(objects ${dir}/lib/CMakeFiles/velkor.dir/velkor_strlset.cpp.obj
+              ${dir}/lib/CMakeFiles/velkor_static.dir/velkor_strlset.cpp.obj)
+  set(files ${runtime}/velkor.dll ${dir}/lib/velkor.lib ${dir}/lib/velkor_static.lib)
+  if(NOT TARGET velkor_msvc_build)
+    include(ExternalProject)
+    ExternalProject_Add(velkor_msvc_build
+      SOURCE_DIR ${PROJECT_SOURCE_DIR}
+      BINARY_DIR ${dir}
+      CMAKE_ARGS --toolchain ${VELKOR_MSVC_TOOLCHAIN} -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+                 -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${runtime} -DBUILD_SHARED_LIBS=ON
+                 -DVELKOR_BUILD_EXAMPLES=OFF -DVELKOR_BUILD_TESTS=OFF -DVELKOR_INSTALL=OFF
+      BUILD_ALWAYS ON
+      BUILD_BYPRODUCTS ${files} ${objects}
+      INSTALL_COMMAND "")
+  endif()
+  if(type STREQUAL "SHARED")
+    add_library(${target} SHARED IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES
+      IMPORTED_LOCATION ${runtime}/velkor.dll IMPORTED_IMPLIB ${dir}/lib/velkor.lib)
+    list(GET objects 0 object)
+  else()
+    add_library(${target} STATIC IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES
+      IMPORTED_LOCATION ${dir}/lib/velkor_static.lib INTERFACE_COMPILE_DEFINITIONS VELKOR_STATIC)
+    list(GET objects 1 object)
+  endif()
+  set_target_properties(${target} PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/include VELKOR_OBJECT ${object})
+  add_dependencies(${target} velkor_msvc_build)
+endfunction()
+
 function(velkor_add_library target type)
   cmake_parse_arguments(PARSE_ARGV 2 arg "FORMS" "" "")
+  if(VELKOR_MSVC_TOOLCHAIN AND NOT arg_FORMS)
+    velkor_msvc_library(${target} ${type})
+    return()
+  endif()
   if(arg_FORMS)
     add_library(${target} ${type} ${PROJECT_SOURCE_DIR}/lib/form_table.cpp)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/lib)
@@ -81,6 +142,10 @@ function(velkor_add_library target type)
     VISIBILITY_INLINES_HIDDEN ON)
   if(NOT CMAKE_SYSTEM_NAME STREQUAL "Generic")
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+  # No C runtime is linked: none is chosen (no /MD, /MT).
+  if(velkor_msvc_style)
+    set_target_properties(${target} PROPERTIES MSVC_RUNTIME_LIBRARY "")
   endif()
 
   if(arg_FORMS)
@@ -103,5 +168,14 @@ function(velkor_add_library target type)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
     target_link_options(${target} PRIVATE -Wl,--version-script=${map}
       -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack -Wl,--as-needed)
+  endif()
+  # A DLL that imports nothing: no entry point and no C runtime; the
+  # protections Windows offers a DLL, each stated (tests/pe_checks.sh
+  # reads them back); the load configuration that Control Flow Guard's
+  # table needs, which the C runtime would bring; no manifest.
+  if(velkor_msvc_style)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/load_config.c)
+    target_link_options(${target} PRIVATE /NOENTRY /NODEFAULTLIB /GUARD:CF /CETCOMPAT
+      /DYNAMICBASE /HIGHENTROPYVA /NXCOMPAT /MANIFEST:NO)
   endif()
 endfunction()

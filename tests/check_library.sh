@@ -45,6 +45,10 @@ case "$lib" in
     imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '\n' ' ')
     case "$imports" in *libstdc++* | *libgcc* | *libwinpthread*) fail "needs the compiler's runtime: $imports" ;; esac
     code_file=$lib
+    # lld-link and link.exe keep no symbol table in the DLL (the PDB has
+    # its symbols): the object's code is read.
+    dll_symbols=$("$nm" "$lib" 2>&1 || true)
+    [[ $dll_symbols != *"no symbols"* ]] || code_file=$obj
     ;;
 *.a)
     code_file=$obj
@@ -150,12 +154,16 @@ check_function() {
     local sized_symbols sections size_hex size
     sized_symbols=$("$nm" -S "$code_file")
     size_hex=$(awk -v name="$name" '$NF == name && NF == 4 { print $2; exit }' <<<"$sized_symbols")
-    # COFF records no symbol sizes; the object's code is velkor_strlset alone.
+    size=$(printf '%d' "0x${size_hex:-0}")
+    # COFF records no symbol sizes; the object's code is velkor_strlset
+    # alone, in one .text section or, with a COMDAT section a function
+    # (MSVC's /Gy, which /O2 implies), in several.
     if [ -z "$size_hex" ]; then
         sections=$("$objdump" -h "$obj")
-        size_hex=$(awk '$2 == ".text" { print $3; exit }' <<<"$sections")
+        for size_hex in $(awk '$2 ~ /^\.text/ { print $3 }' <<<"$sections"); do
+            size=$((size + 0x$size_hex))
+        done
     fi
-    size=$(printf '%d' "0x${size_hex:-0}")
     [ "$size" -gt 0 ] || fail "no size recorded for $name"
     [ "$size" -le "$max_size" ] || fail "$name is $size bytes, more than $max_size"
     checked="$checked, $name calls nothing and is $size bytes (at most $max_size)"
