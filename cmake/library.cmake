@@ -55,7 +55,7 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/flag_facts.cmake)
 # cl.exe's flags are read in its own way, and the options that strict
 # alignment needs are GNU ones.
-if(MSVC)
+if(velkor_msvc_style)
   set(velkor_flag_style MSVC)
 else()
   set(velkor_flag_style OPTIONS "$<TARGET_PROPERTY:COMPILE_OPTIONS>")
