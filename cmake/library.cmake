@@ -6,13 +6,6 @@
 # the options of velkor_options, defined once here for every directory.
 include(CheckCXXCompilerFlag)
 
-# MSVC and clang-cl: cl.exe's options, lld-link's or link.exe's.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "MSVC" OR CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
-  set(velkor_msvc_style TRUE)
-else()
-  set(velkor_msvc_style FALSE)
-endif()
-
 # Control-flow protection where the CPU has it: IBT and shadow stacks on
 # x86, BTI and return-address signing on aarch64. A process keeps them
 # only if every object it loads is marked (ELF's property notes).
@@ -42,7 +35,7 @@ add_library(velkor_options INTERFACE)
 if(VELKOR_GNU_STYLE)
   target_compile_options(velkor_options INTERFACE
     -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti ${velkor_control_flow_flag})
-elseif(velkor_msvc_style)
+elseif(VELKOR_MSVC_STYLE)
   # The same in cl.exe's spelling, with no C runtime named in the objects
   # (/Zl), and Control Flow Guard's tables in them (/guard:cf).
   target_compile_options(velkor_options INTERFACE
@@ -55,7 +48,7 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/flag_facts.cmake)
 # cl.exe's flags are read in its own way, and the options that strict
 # alignment needs are GNU ones.
-if(velkor_msvc_style)
+if(VELKOR_MSVC_STYLE)
   set(velkor_flag_style MSVC)
 else()
   set(velkor_flag_style OPTIONS "$<TARGET_PROPERTY:COMPILE_OPTIONS>")
@@ -144,7 +137,7 @@ function(velkor_add_library target type)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   endif()
   # No C runtime is linked: none is chosen (no /MD, /MT).
-  if(velkor_msvc_style)
+  if(VELKOR_MSVC_STYLE)
     set_target_properties(${target} PROPERTIES MSVC_RUNTIME_LIBRARY "")
   endif()
 
@@ -173,7 +166,7 @@ function(velkor_add_library target type)
   # protections Windows offers a DLL, each stated (tests/pe_checks.sh
   # reads them back); the load configuration that Control Flow Guard's
   # table needs, which the C runtime would bring; no manifest.
-  if(velkor_msvc_style)
+  if(VELKOR_MSVC_STYLE)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/load_config.c)
     target_link_options(${target} PRIVATE /NOENTRY /NODEFAULTLIB /GUARD:CF /CETCOMPAT
       /DYNAMICBASE /HIGHENTROPYVA /NXCOMPAT /MANIFEST:NO)

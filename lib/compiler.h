@@ -7,6 +7,8 @@
 // predefined macros, and MSVC's cl.exe, with its own. Each fact is 0 or 1:
 //   VELKOR_UNOPTIMIZED, VELKOR_OPTIMIZED_FOR_SIZE,
 //   VELKOR_OPTIMIZED_FOR_DEBUGGING   how the build is optimised
+//   VELKOR_64_BIT_REGISTERS          8-byte registers, whatever the
+//                                    pointers' width
 //   VELKOR_UNALIGNED_WORD_STORES     an unaligned word store is one
 //                                    ordinary instruction
 //   VELKOR_PAIR_STORES               one instruction stores 16 bytes
@@ -113,17 +115,17 @@
 #define VELKOR_MAY_ALIAS_UNALIGNED __attribute__((__may_alias__, __aligned__(1)))
 #define VELKOR_EXPECT(condition, value) __builtin_expect((condition), (value))
 
-namespace velkor {
-
-// The target's register width, the widest word stored at once: wider than
-// a pointer on x32, whose uintptr_t is 4 bytes in 8-byte registers.
+// 8-byte registers, whatever the pointers' width (x32's are 4 bytes).
 #if defined(__x86_64__) || defined(__aarch64__)
-using register_word = uint64_t;
+#define VELKOR_64_BIT_REGISTERS 1
 #else
-using register_word = uintptr_t;
+#define VELKOR_64_BIT_REGISTERS 0
 #endif
 
-// Takes part from left; true when that borrows.
+namespace velkor {
+
+// Takes part from left; true when that borrows. Only i686 counts the room
+// down so (VELKOR_ROOM_COUNTS_DOWN).
 VELKOR_INLINE bool subtract_borrows(size_t &left, size_t part) noexcept
 {
     return __builtin_sub_overflow(left, part, &left);
@@ -220,20 +222,13 @@ VELKOR_INLINE T unseen(T value) noexcept
 #include <emmintrin.h>
 #endif
 
-namespace velkor {
-
 #if defined(_M_X64) || defined(_M_ARM64)
-using register_word = uint64_t;
+#define VELKOR_64_BIT_REGISTERS 1
 #else
-using register_word = uintptr_t;
+#define VELKOR_64_BIT_REGISTERS 0
 #endif
 
-VELKOR_INLINE bool subtract_borrows(size_t &left, size_t part) noexcept
-{
-    const bool borrows = left < part;
-    left -= part;
-    return borrows;
-}
+namespace velkor {
 
 #if VELKOR_PAIR_STORES
 using pair_of_words = __m128i;
@@ -269,6 +264,13 @@ VELKOR_INLINE T unseen(T value) noexcept
 #endif
 
 namespace velkor {
+// The target's register width, the widest word stored at once: wider than
+// a pointer on x32, whose uintptr_t is 4 bytes in 8-byte registers.
+#if VELKOR_64_BIT_REGISTERS
+using register_word = uint64_t;
+#else
+using register_word = uintptr_t;
+#endif
 static_assert(sizeof(register_word) >= sizeof(uintptr_t), "a register holds a pointer");
 #if VELKOR_PAIR_STORES
 static_assert(sizeof(pair_of_words) == 2 * sizeof(register_word), "a pair is two words");
