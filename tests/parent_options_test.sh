@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # A parent that builds the library with add_subdirectory for aarch64 and
-# asks for strict alignment in its own way, by its directory's options or
-# by the library target's, gets the aligned form within the code budget;
-# without that option, the unaligned one. The form is told by the code:
+# asks for strict alignment in its own way, by its directory's options, by
+# the library target's or by its toolchain file's flags, gets the aligned
+# form within the code budget; without that option, the unaligned one. The form is told by the code:
 # velkor_strlset is compiled again by the build's own command with the
 # form forced, and the two must be the same.
 # usage: parent_options_test.sh SOURCE_DIR CMAKE GENERATOR PYTHON3
@@ -14,6 +14,12 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 triple=aarch64-linux-gnu
 max_code=2048
+
+# A toolchain file of the parent's own that asks for strict alignment.
+cat >"$work/strict.cmake" <<CMAKE
+include($src/toolchains/linux-cross.cmake)
+set(CMAKE_CXX_FLAGS_INIT -mstrict-align)
+CMAKE
 
 # parent NAME FORM [CMAKE_ARGS...]: the parent's build, whose library must
 # be FORM.
@@ -57,6 +63,7 @@ PY
 parent "no option" unaligned
 parent "add_compile_options(-mstrict-align)" aligned -DVELKOR_PARENT_OPTIONS=-mstrict-align
 parent "target_compile_options(velkor PRIVATE -mstrict-align)" aligned -DVELKOR_TARGET_OPTIONS=-mstrict-align
+parent "a toolchain file's -mstrict-align" aligned -DCMAKE_TOOLCHAIN_FILE="$work/strict.cmake"
 parent "-mstrict-align in the flags, -mno-strict-align in the options" unaligned \
     -DCMAKE_CXX_FLAGS=-mstrict-align "-DVELKOR_PARENT_OPTIONS=-mno-strict-align"
 echo "parent options passed"
