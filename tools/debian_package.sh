@@ -79,10 +79,11 @@ cp "$first"/*.deb "$root/"
 
 changes=$first/velkor_${debian_version}_$(dpkg-architecture -qDEB_HOST_ARCH).changes
 [[ -f $changes ]] || { echo "no $changes"; exit 1; }
-lint_status=0
-lintian --pedantic --display-info --show-overrides --fail-on error,warning,pedantic "$changes" \
-    >"$root/lintian.log" 2>&1 || lint_status=$?
+# Every tag shown, the overridden ones with their reasons; lintian then
+# fails on those too, so the verdict is a run without --show-overrides.
+lintian --pedantic --display-info --show-overrides "$changes" >"$root/lintian.log" 2>&1 || true
 grep -v '^running with root privileges' "$root/lintian.log" || true
-[[ $lint_status == 0 ]] || { echo "lintian --pedantic: the tags above fail it"; exit 1; }
+lintian --pedantic --fail-on error,warning,pedantic "$changes" >/dev/null 2>&1 ||
+    { echo "lintian --pedantic: the E, W or P tags above fail it"; exit 1; }
 echo "lintian --pedantic: no error, warning or pedantic tag"
 echo "Debian packages of $debian_version in $root"
