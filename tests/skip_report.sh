@@ -19,6 +19,8 @@ if [[ ! -f $log ]]; then
 fi
 first=$(head -n 1 "$log")
 [[ $first == "Start testing: "* ]] || { echo "skip_report.sh: $log does not start as ctest's log: $first"; exit 1; }
+# No test ran (ctest -N, or a filter that matched none): nothing to list.
+grep -q '^[0-9][0-9]*/[0-9][0-9]* Testing: ' "$log" || exit 0
 
 skipped=$(awk '
     # One block per test: "N/M Testing: NAME", its output between the line
