@@ -26,18 +26,35 @@ velkor_source(${PROJECT_SOURCE_DIR} "${GIT}" VELKOR_SOURCE_KIND velkor_commit_ti
 execute_process(COMMAND ${DPKG_ARCHITECTURE} -qDEB_HOST_ARCH
                 OUTPUT_VARIABLE VELKOR_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
-# Each package's documentation: the copyright file, its changelog and, for
-# the -dev package, the man page, compressed as Debian wants them.
+# What the packages are, said once for this build and for the Debian
+# source package alike, is in debian/: the packages' names, sections,
+# maintainer and descriptions (debian/control), the copyright file, the
+# changelog, the symbols file and the lintian overrides. The shlibs file
+# and the ldconfig trigger, which dh_makeshlibs writes for the source
+# package, and the Multi-Arch rebuild (repack.cmake) are cpack's own.
+set(VELKOR_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/debian)
 set(VELKOR_DEB_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)
 set(VELKOR_DEB_BUILD ${PROJECT_BINARY_DIR}/debian)
-# The template's first line is its licence comment; a Debian changelog
-# must begin with its entry.
-file(READ ${VELKOR_DEB_DIR}/changelog.in velkor_changelog)
-string(REGEX REPLACE "^#[^\n]*\n" "" velkor_changelog "${velkor_changelog}")
-file(CONFIGURE OUTPUT ${VELKOR_DEB_BUILD}/changelog CONTENT "${velkor_changelog}" @ONLY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELKOR_DEB_DIR}/changelog.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELKOR_DEBIAN_DIR}/control)
+file(READ ${VELKOR_DEBIAN_DIR}/control velkor_control)
+# velkor_control_field(VAR STANZA FIELD): FIELD of the debian/control
+# stanza that begins with STANZA ("Source: velkor", "Package: NAME"); a
+# description as cpack takes it, its long lines without their leading
+# space.
+function(velkor_control_field var stanza field)
+  string(REGEX MATCH "(^|\n)${stanza}\n([^\n]+\n)*" block "${velkor_control}\n")
+  string(REGEX MATCH "\n${field}: ([^\n]*(\n [^\n]*)*)" match "${block}")
+  if(NOT match)
+    message(FATAL_ERROR "velkor: debian/control: no ${field} in the stanza ${stanza}")
+  endif()
+  string(REPLACE "\n " "\n" value "${CMAKE_MATCH_1}")
+  set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# Each package's documentation: the copyright file, its changelog and, for
+# the -dev package, the man page, compressed as Debian wants them.
 set(velkor_compressed "")
-foreach(plain IN ITEMS ${VELKOR_DEB_BUILD}/changelog ${PROJECT_SOURCE_DIR}/man/velkor_strlset.3)
+foreach(plain IN ITEMS ${VELKOR_DEBIAN_DIR}/changelog ${PROJECT_SOURCE_DIR}/man/velkor_strlset.3)
   get_filename_component(name ${plain} NAME)
   set(gz ${VELKOR_DEB_BUILD}/${name}.gz)
   add_custom_command(OUTPUT ${gz} COMMAND ${GZIP} -9nc ${plain} > ${gz} DEPENDS ${plain} VERBATIM)
@@ -49,22 +66,37 @@ foreach(package libvelkor1:Runtime libvelkor-dev:Development)
   string(REPLACE ":" ";" package ${package})
   list(GET package 0 name)
   list(GET package 1 component)
-  install(FILES ${VELKOR_DEB_DIR}/copyright ${VELKOR_DEB_BUILD}/changelog.gz
+  install(FILES ${VELKOR_DEBIAN_DIR}/copyright ${VELKOR_DEB_BUILD}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${name} COMPONENT ${component})
 endforeach()
 install(FILES ${VELKOR_DEB_BUILD}/velkor_strlset.3.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
-install(FILES ${VELKOR_DEB_DIR}/libvelkor1.lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME libvelkor1
-        COMPONENT Runtime)
+# The example, where debian/libvelkor-dev.examples names it.
+file(STRINGS ${VELKOR_DEBIAN_DIR}/libvelkor-dev.examples velkor_examples REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELKOR_DEBIAN_DIR}/libvelkor-dev.examples)
+list(TRANSFORM velkor_examples PREPEND ${PROJECT_SOURCE_DIR}/)
+file(GLOB velkor_examples ${velkor_examples})
+if(NOT velkor_examples)
+  message(FATAL_ERROR "velkor: debian/libvelkor-dev.examples names no file")
+endif()
+install(FILES ${velkor_examples} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libvelkor-dev/examples
+        COMPONENT Development)
+foreach(package libvelkor1:Runtime libvelkor-dev:Development)
+  string(REPLACE ":" ";" package ${package})
+  list(GET package 0 name)
+  list(GET package 1 component)
+  install(FILES ${VELKOR_DEBIAN_DIR}/${name}.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${name}
+          COMPONENT ${component})
+endforeach()
 
-configure_file(${VELKOR_DEB_DIR}/symbols.in ${VELKOR_DEB_BUILD}/symbols @ONLY)
+configure_file(${VELKOR_DEBIAN_DIR}/libvelkor1.symbols ${VELKOR_DEB_BUILD}/symbols COPYONLY)
 configure_file(${VELKOR_DEB_DIR}/shlibs.in ${VELKOR_DEB_BUILD}/shlibs @ONLY)
 configure_file(${VELKOR_DEB_DIR}/triggers ${VELKOR_DEB_BUILD}/triggers COPYONLY)
 
 set(CPACK_PACKAGE_NAME velkor)
 set(CPACK_PACKAGE_VENDOR "The velkor authors")
-set(CPACK_PACKAGE_CONTACT "The velkor authors <velkor@example.org>")
+velkor_control_field(CPACK_PACKAGE_CONTACT "Source: velkor" Maintainer)
 # cpack puts a summary that is not its default before each package's
 # description; each package here brings its own synopsis line.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
@@ -78,7 +110,7 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL Runtime Development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VELKOR_DEB_ARCH})
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+velkor_control_field(CPACK_DEBIAN_PACKAGE_PRIORITY "Source: velkor" Priority)
 set(CPACK_POST_BUILD_SCRIPTS ${VELKOR_DEB_DIR}/repack.cmake)
 set(CPACK_VELKOR_DPKG_DEB ${DPKG_DEB})
 set(CPACK_VELKOR_GIT ${GIT})
@@ -88,27 +120,17 @@ set(CPACK_VELKOR_SOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/velkor-${PROJECT_VERSION}.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvelkor1)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(velkor_deb_about "velkor_strlset overwrites a NUL-terminated string in place with one fill
-character, never stores more than the caller's buffer has room for,
-always leaves the string terminated, and returns how many bytes it
-stored, the terminator included.
-.")
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "bounded in-place string fill - shared library
-${velkor_deb_about}
-This package contains the shared library.")
+velkor_control_field(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "Source: velkor" Section)
+velkor_control_field(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Package: libvelkor1" Description)
 # Our own shlibs and an ldconfig trigger, where cpack's generated shlibs
 # would bring maintainer scripts that call ldconfig.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
     ${VELKOR_DEB_BUILD}/shlibs ${VELKOR_DEB_BUILD}/symbols ${VELKOR_DEB_BUILD}/triggers)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libvelkor-dev)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+velkor_control_field(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION "Package: libvelkor-dev" Section)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libvelkor1 (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "bounded in-place string fill - development files
-${velkor_deb_about}
-This package contains the header, the static library, the CMake
-package, the pkg-config file and the manual page.")
+velkor_control_field(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Package: libvelkor-dev" Description)
 
 include(CPack)
 # cpack's own source package would pack the work tree, untracked files

@@ -1,9 +1,21 @@
 # SPDX-License-Identifier: MIT
 # How the checks deal with what a machine lacks. A check that cannot run is
 # never dropped: it is registered all the same, ctest reports it as skipped,
-# and its output (ctest -V, or Testing/Temporary/LastTest.log) says why.
+# and its output (ctest -V, or Testing/Temporary/LastTest.log) says why;
+# every test run ends with the list of the checks it skipped and their
+# reasons (tests/skip_report.sh, which ctest runs after the tests).
 # With VELKOR_REQUIRE_CHECKS (as in CI) a missing tool stops configure
 # instead, naming the Debian package that brings it.
+
+# ctest reads CTestCustom.cmake at the top of the build tree, in the
+# workflow's test step and in a plain ctest or make test (dh_auto_test)
+# alike.
+find_program(VELKOR_BASH bash)
+if(VELKOR_BASH)
+  file(WRITE ${PROJECT_BINARY_DIR}/CTestCustom.cmake
+       "# Written by tests/checks.cmake: the skipped checks, listed after each run.\n"
+       "set(CTEST_CUSTOM_POST_TEST [==[\"${VELKOR_BASH}\" \"${CMAKE_CURRENT_LIST_DIR}/skip_report.sh\" \"${PROJECT_BINARY_DIR}\"]==])\n")
+endif()
 
 # velkor_skip_test(NAME REASON [LABEL]): the label, "skipped" unless given,
 # appears in ctest's label summary at the end of the run.

@@ -11,7 +11,11 @@ set -euo pipefail
 src=$1 cmake=$2 generator=$3 cc=$4 cflags=$5 sysroot=$6 prefix=$7 libdir=$8 installed=" $9 "
 shift 9
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Each step is named before it runs, so that a failure, whether a check's
+# own message or a command's status, says which step it stopped in.
+current="setup"
+step() { current=$1; }
+trap 'status=$?; rm -rf "$work"; [[ $status == 0 ]] || echo "-- FAILED in step: $current (consumers.sh, $prefix)"' EXIT
 trap 'exit 130' INT TERM
 # shellcheck source=tests/linkage.sh
 . "$src/tests/linkage.sh"
@@ -39,11 +43,15 @@ run() {
 consumer_cmake() {
     local want=$1 kind=$2 label
     shift 2
+    case $kind in static) label="CMake, velkor::velkor_static" ;; *) label="CMake, velkor::velkor" ;; esac
+    step "$label: configure"
     "$cmake" -S "$src/tests/consumer" -B "$work/consumer" -G "$generator" \
         -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_PREFIX_PATH="$prefix" -DVELKOR_KIND="$kind" "$@" >/dev/null
+    step "$label: build"
     "$cmake" --build "$work/consumer" >/dev/null
-    case $kind in static) label="CMake, velkor::velkor_static" ;; *) label="CMake, velkor::velkor" ;; esac
+    step "$label: run"
     run "$label" "$work/consumer/consumer"
+    step "$label: the library linked"
     links "$want" "$work/consumer/consumer"
     links "$want" "$work/consumer/libplugin.so"
     keeps_velkor_to_itself "$work/consumer/libplugin.so"
@@ -59,6 +67,7 @@ consumer_cmake "$default" "" "$@"
 case $installed in *" static "*) consumer_cmake static static "$@" ;; esac
 for kind in shared static; do
     case $installed in *" $kind "*) continue ;; esac
+    step "CMake, COMPONENTS $kind, which is not installed: configure fails"
     if "$cmake" -S "$src/tests/consumer" -B "$work/consumer" -G "$generator" -DCMAKE_C_COMPILER="$cc" \
         -DCMAKE_C_FLAGS="$cflags" -DCMAKE_PREFIX_PATH="$prefix" -DVELKOR_KIND=$kind "$@" >"$work/consumer.log" 2>&1; then
         echo "find_package(velkor COMPONENTS $kind) succeeds without the $kind library"; exit 1
@@ -68,6 +77,8 @@ for kind in shared static; do
     rm -rf "$work/consumer"
 done
 
+step "pkg-config: velkor.pc in $libdir/pkgconfig"
+pc --exists velkor || { echo "pkg-config finds no velkor.pc in $libdir/pkgconfig"; exit 1; }
 pc_libdir=$(pc --variable=libdir velkor)
 [[ $pc_libdir == "$libdir" ]] || { echo "velkor.pc libdir is '$pc_libdir', not '$libdir'"; exit 1; }
 pc_cflags=$(pc --cflags velkor)
@@ -80,12 +91,14 @@ read -ra pc_flags <<<"$(pc --cflags --libs velkor)"
 read -ra pc_static_flags <<<"$(pc --static --cflags --libs velkor)"
 
 # pkg-config, as for a shared library.
+step "pkg-config: build and run"
 "$cc" "${user_cflags[@]}" -std=c99 -pedantic -Wall -Wextra -Werror "$src/tests/consumer/consumer.c" \
     "${support[@]}" "${pc_flags[@]}" -Wl,-rpath,"$libdir" -o "$work/pc-consumer"
 run "pkg-config" "$work/pc-consumer"
 links "$default" "$work/pc-consumer"
 # pkg-config --static, in a program linked with -static.
 case $installed in *" static "*)
+    step "pkg-config --static, cc -static: build and run"
     "$cc" "${user_cflags[@]}" -static -std=c99 -pedantic -Wall -Wextra -Werror "$src/tests/consumer/consumer.c" \
         "${support[@]}" "${pc_static_flags[@]}" -o "$work/pc-static-consumer"
     run "pkg-config --static, cc -static" "$work/pc-static-consumer"
@@ -96,6 +109,7 @@ case $installed in *" static "*)
     fi
     # The archive named by its path, beside a dynamic C library, as
     # docs/install.md shows.
+    step "pkg-config --static --cflags, the archive by its path: build and run"
     read -ra pc_static_only <<<"$pc_static_cflags"
     "$cc" "${user_cflags[@]}" -std=c99 -pedantic -Wall -Wextra -Werror "$src/tests/consumer/consumer.c" \
         "${support[@]}" "${pc_static_only[@]}" "$pc_libdir/libvelkor.a" -o "$work/pc-archive-consumer"
@@ -106,6 +120,7 @@ case $installed in *" static "*)
     ;;
 esac
 # A user's shared object, with the flags pkg-config --static gives.
+step "pkg-config --static, cc -shared: build"
 "$cc" "${user_cflags[@]}" -shared -fPIC -fvisibility=hidden "$src/tests/consumer/plugin.c" \
     "${pc_static_flags[@]}" -o "$work/libpc-plugin.so"
 echo "-- pkg-config --static, cc -shared"

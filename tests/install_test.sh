@@ -12,13 +12,43 @@
 # the project, which has no version, none of its own.
 # Everything is built with the tested build's compilers and flags, so that
 # a 32-bit build is installed for, and used by, 32-bit programs.
-# usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR CMAKE CC GENERATOR CXX CFLAGS CXXFLAGS
+# Every build of velkor it configures takes the tested build's prefix and
+# install directories (INSTALL_DIRS: -DCMAKE_INSTALL_PREFIX=VALUE and
+# -DCMAKE_INSTALL_<DIR>=VALUE for each of GNUInstallDirs' directories, as
+# the tested build resolved them), and is installed with --prefix into a
+# scratch folder as the tested build is: a Debian build's /usr and
+# lib/<multiarch> are those of each. The user's project of the
+# add_subdirectory step takes the directories, with its own prefix.
+# usage: install_test.sh BUILD_DIR SOURCE_DIR CMAKE CC GENERATOR CXX CFLAGS CXXFLAGS INSTALL_DIRS...
 set -euo pipefail
-build=$1 src=$2 libdir=$3 cmake=$4 cc=$5 generator=$6 cxx=$7 cflags=$8 cxxflags=$9
+build=$1 src=$2 cmake=$3 cc=$4 generator=$5 cxx=$6 cflags=$7 cxxflags=$8
+shift 8
+prefix_arg=() dirs=()
+for arg in "$@"; do
+    case $arg in
+        -DCMAKE_INSTALL_PREFIX=*) prefix_arg=("$arg") ;;
+        -DCMAKE_INSTALL_*DIR=*) dirs+=("$arg") ;;
+        *) echo "install_test.sh: '$arg' is no -DCMAKE_INSTALL_<DIR>= or -DCMAKE_INSTALL_PREFIX="; exit 1 ;;
+    esac
+done
+[[ ${#prefix_arg[@]} == 1 ]] || { echo "install_test.sh: no -DCMAKE_INSTALL_PREFIX= among: $*"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 step() { echo "== $*"; }
+# dir NAME: the tested build's CMAKE_INSTALL_<NAME>.
+dir() {
+    local arg value=""
+    for arg in "${dirs[@]}"; do
+        [[ $arg == "-DCMAKE_INSTALL_$1="* ]] && value=${arg#*=}
+    done
+    [[ -n $value ]] || { echo "install_test.sh: no -DCMAKE_INSTALL_$1= among the install directories: ${dirs[*]}" >&2; exit 1; }
+    echo "$value"
+}
+libdir=$(dir LIBDIR)
+mandir=$(dir MANDIR)
+includedir=$(dir INCLUDEDIR)
+echo "the tested build installs to LIBDIR $libdir, INCLUDEDIR $includedir, MANDIR $mandir"
 # The shared library's file name carries the release the header names.
 version=$(sed -n 's/^#define VELKOR_VERSION "\([0-9][0-9.]*\)"$/\1/p' "$src/include/velkor.h")
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "include/velkor.h: no VELKOR_VERSION \"X.Y.Z\""; exit 1; }
@@ -32,10 +62,10 @@ consumers() {
 step "install of the tested build"
 "$cmake" --install "$build" --prefix "$work/p" >/dev/null
 cmake_dir=$libdir/cmake/velkor
-for f in include/velkor.h "$libdir/libvelkor.so" "$libdir/libvelkor.so.1" "$libdir/libvelkor.so.$version" \
+for f in "$includedir/velkor.h" "$libdir/libvelkor.so" "$libdir/libvelkor.so.1" "$libdir/libvelkor.so.$version" \
          "$libdir/libvelkor.a" "$libdir/pkgconfig/velkor.pc" "$cmake_dir/velkorConfig.cmake" \
          "$cmake_dir/velkorConfigVersion.cmake" "$cmake_dir/velkor-shared-targets.cmake" \
-         "$cmake_dir/velkor-static-targets.cmake" share/man/man3/velkor_strlset.3; do
+         "$cmake_dir/velkor-static-targets.cmake" "$mandir/man3/velkor_strlset.3"; do
     [ -e "$work/p/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 [ "$(readlink "$work/p/$libdir/libvelkor.so")" = libvelkor.so.1 ] || { echo "bad libvelkor.so link"; exit 1; }
@@ -44,9 +74,9 @@ consumers "$work/p" "$work/p/$libdir" "shared static"
 step "static-only build"
 "$cmake" -S "$src" -B "$work/static" -G "$generator" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_SHARED_LIBS=OFF \
-    -DVELKOR_BUILD_EXAMPLES=OFF -DCMAKE_INSTALL_PREFIX="$work/s" >/dev/null
+    -DVELKOR_BUILD_EXAMPLES=OFF "${prefix_arg[@]}" "${dirs[@]}" >/dev/null
 "$cmake" --build "$work/static" >/dev/null
-"$cmake" --install "$work/static" >/dev/null
+"$cmake" --install "$work/static" --prefix "$work/s" >/dev/null
 for f in "$libdir"/libvelkor.so* "$cmake_dir"/velkor-shared-targets*; do
     [ ! -e "$work/s/$f" ] || { echo "a static-only build installed $f"; exit 1; }
 done
@@ -64,7 +94,7 @@ consumers "$work/p" "$work/p/$libdir" "shared static"
 step "absolute CMAKE_INSTALL_LIBDIR"
 "$cmake" -S "$src" -B "$work/abs" -G "$generator" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DVELKOR_BUILD_EXAMPLES=OFF \
-    -DCMAKE_INSTALL_PREFIX="$work/a" -DCMAKE_INSTALL_LIBDIR="$work/a/abslib" >/dev/null
+    "${dirs[@]}" -DCMAKE_INSTALL_PREFIX="$work/a" -DCMAKE_INSTALL_LIBDIR="$work/a/abslib" >/dev/null
 "$cmake" --build "$work/abs" >/dev/null
 "$cmake" --install "$work/abs" >/dev/null
 consumers "$work/a" "$work/a/abslib" "shared static" -Dvelkor_DIR="$work/a/abslib/cmake/velkor"
@@ -94,15 +124,15 @@ sub() {
 }
 # built: the libraries that add_subdirectory built in DIR.
 built() { for f in "$1"/velkor/lib/libvelkor.*; do printf '%s ' "${f##*/}"; done; }
-sub "$work/sub" -DVELKOR_KIND=static
+sub "$work/sub" -DVELKOR_KIND=static "${dirs[@]}"
 [ "$(built "$work/sub")" = "libvelkor.a " ] || { echo "add_subdirectory built: $(built "$work/sub")"; exit 1; }
 links static "$work/sub/libplugin.so"
 keeps_velkor_to_itself "$work/sub/libplugin.so"
 [ ! -e "$work/sub/prefix" ] || { echo "add_subdirectory installed: $(find "$work/sub/prefix" -type f)"; exit 1; }
-sub "$work/sub-shared" -DBUILD_SHARED_LIBS=ON -DVELKOR_INSTALL=ON
+sub "$work/sub-shared" -DBUILD_SHARED_LIBS=ON -DVELKOR_INSTALL=ON "${dirs[@]}"
 [ "$(built "$work/sub-shared")" = "libvelkor.so libvelkor.so.1 libvelkor.so.$version " ] ||
     { echo "add_subdirectory with BUILD_SHARED_LIBS=ON built: $(built "$work/sub-shared")"; exit 1; }
-[ -e "$work/sub-shared/prefix/include/velkor.h" ] || { echo "VELKOR_INSTALL=ON installed nothing"; exit 1; }
+[ -e "$work/sub-shared/prefix/$includedir/velkor.h" ] || { echo "VELKOR_INSTALL=ON installed nothing"; exit 1; }
 # What it installed is a shared library alone, velkor::velkor.
 consumers "$work/sub-shared/prefix" "$work/sub-shared/prefix/$libdir" shared
 

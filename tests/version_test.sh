@@ -4,7 +4,9 @@
 # in the README, the install page and the man page (but the release the
 # function first appeared in), and every shared library's file name in
 # docs/. Each of the three must name it at least once, so that a page
-# reworded away from the version is noticed.
+# reworded away from the version is noticed. debian/changelog's latest
+# entry is the header's release with a Debian revision (X.Y.Z-N), so that
+# a bump of the header fails here until the changelog has its entry.
 # usage: version_test.sh SOURCE_DIR
 set -euo pipefail
 src=$1
@@ -28,5 +30,15 @@ for page in "$src"/docs/*.md; do
     mentions=$(grep -onE 'libvelkor\.so\.[0-9]+\.[0-9]+\.[0-9]+' "$page" || true)
     [[ -z $mentions ]] || check "docs/${page##*/}" "$mentions"
 done
-[[ $status -eq 0 ]] && echo "every page names release $version, the header's"
+# The first line of debian/changelog that is not a comment is its latest
+# entry's heading: "velkor (VERSION) DISTRIBUTION; urgency=URGENCY".
+heading=$(grep -m1 -v '^#' "$src/debian/changelog" || true)
+if [[ $heading =~ ^velkor\ \(([^\)]+)\)\  ]]; then
+    entry=${BASH_REMATCH[1]}
+    [[ $entry == "$version"-+([0-9]) ]] ||
+        { echo "FAIL: debian/changelog: the latest entry is $entry, but include/velkor.h says $version: add the entry $version-1"; status=1; }
+else
+    echo "FAIL: debian/changelog: '$heading' is no 'velkor (VERSION) ...' heading"; status=1
+fi
+[[ $status -eq 0 ]] && echo "every page and debian/changelog name release $version, the header's"
 exit "$status"

@@ -4,7 +4,10 @@
 # user or a distribution may choose, runs the suite in each (but for the
 # install check, which is about packaging, not the build type) and prints
 # the size of velkor_strlset per build. Fails if any suite fails, or if
-# the size cannot be read from a build that passed.
+# the size cannot be read from a build that passed. The last build of each
+# compiler is Debian's, as dh_auto_configure makes it: the None build type
+# with dpkg-buildflags' flags, prefix /usr and the multiarch libdir
+# (lib/<multiarch>), whose suite runs the install check too.
 # usage: tools/build_matrix.sh [BUILD_ROOT]   (default build/matrix)
 set -euo pipefail
 trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
@@ -21,16 +24,24 @@ for compiler in gcc clang; do
     gcc) cc=gcc cxx=g++ ;;
     clang) cc=clang cxx=clang++ ;;
     esac
-    for build_type in none Debug Release RelWithDebInfo MinSizeRel None; do
+    for build_type in none Debug Release RelWithDebInfo MinSizeRel None Debian; do
         dir=$root/$compiler-$build_type
         rm -rf "$dir"
+        excluded=(-E '^install$')
         if [ $build_type = none ]; then
-            type_arg=""
+            type_args=()
+        elif [ $build_type = Debian ]; then
+            multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+            [[ $multiarch =~ ^[a-z0-9_]+-[a-z0-9_]+(-[a-z0-9_]+)?$ ]] ||
+                { echo "dpkg-architecture gives '$multiarch' as the multiarch triplet"; exit 1; }
+            type_args=(-DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr
+                       -DCMAKE_INSTALL_LIBDIR="lib/$multiarch")
+            excluded=()
         else
-            type_arg=-DCMAKE_BUILD_TYPE=$build_type
+            type_args=(-DCMAKE_BUILD_TYPE=$build_type)
         fi
         # A distribution's build: its own flags, no build type's.
-        if [ $build_type = None ]; then
+        if [ $build_type = None ] || [ $build_type = Debian ]; then
             cppflags=$(dpkg-buildflags --get CPPFLAGS)
             cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"
             cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
@@ -40,9 +51,9 @@ for compiler in gcc clang; do
         fi
         echo "== $compiler, build type ${build_type}"
         if CC=$cc CXX=$cxx CFLAGS=$cflags CXXFLAGS=$cxxflags LDFLAGS=$ldflags \
-            cmake -S "$src" -B "$dir" -G Ninja $type_arg -DVELKOR_BUILD_TESTS=ON >/dev/null &&
+            cmake -S "$src" -B "$dir" -G Ninja "${type_args[@]}" -DVELKOR_BUILD_TESTS=ON >/dev/null &&
             cmake --build "$dir" -j "$jobs" >/dev/null &&
-            ctest --test-dir "$dir" -j "$jobs" -E '^install$' --output-on-failure >"$dir/ctest.log" 2>&1; then
+            ctest --test-dir "$dir" -j "$jobs" "${excluded[@]}" --output-on-failure >"$dir/ctest.log" 2>&1; then
             result=passed
         else
             result=FAILED
