@@ -4,12 +4,14 @@
 # without it: clang-cl in MSVC mode for x64, x86 and ARM64, with every
 # predefined macro of GNU's and clang's family removed and GNU's spellings
 # poisoned, so that the source takes its cl.exe branch and any GNU
-# spelling left there is an error; /permissive- /W4 /WX. At /Od, /O1 and
-# /O2, each with the facts cmake/flag_facts.cmake gives cl.exe's flags:
-# the forms' table and velkor_strlset compile and call nothing; the form
-# shipped is the one expected (pairs on x64 at /O2, unaligned words on x86
-# and ARM64 at /O2, the plain pass at /O1 and /Od), a block form forced at
-# /O1 or /Od is refused, and each is within its code and stack budget. The
+# spelling left there is an error; /permissive- /W4 /WX. The targets are
+# tests/object_targets.txt's used by "msvc", at its levels in cl.exe's
+# style, each with the facts cmake/flag_facts.cmake gives cl.exe's flags:
+# the forms' table and velkor_strlset compile and call nothing (as
+# tests/object_facts.sh reads calls); the form shipped is the one the
+# table says (the target's fastest at /O2, the plain pass at /O1 and /Od),
+# a block form forced at a level that ships the plain pass is refused, and
+# each is within the table's code and stack budget. The
 # header compiles as C11 and C17, and as C++14, 17 and 20 with and without
 # /Zc:__cplusplus, with the same noexcept declaration as the library's.
 # There is no Windows SDK here: the standard headers are clang's own,
@@ -22,12 +24,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
-targets=(x64:x86_64-pc-windows-msvc x86:i686-pc-windows-msvc arm64:aarch64-pc-windows-msvc)
-levels=(/Od /O1 /O2)
+# shellcheck source=object_facts.sh
+. "$(dirname "$0")/object_facts.sh"
+binutils "$nm" "$objdump"
+targets=$(target_rows msvc)
+read -r -a levels <<<"$(levels msvc | tr '\n' ' ')"
+[ ${#levels[@]} -gt 0 ] || { echo "FAIL: $object_table gives no level in cl.exe's style"; exit 1; }
 # The forms, as lib/form_list.h names them.
 read -r -a forms <<<"$(sed -n 's/^VELKOR_FORM_ROW(\([a-z0-9_]*\), .*/\1/p' "$src/lib/form_list.h" | tr '\n' ' ')"
 [ ${#forms[@]} -gt 0 ] || { echo "FAIL: lib/form_list.h names no form"; exit 1; }
-max_stack=1024
+max_stack=$(stack_budget)
 # GNU spellings cl.exe does not know.
 poisoned="__attribute__ __asm__ __asm asm __builtin_expect __builtin_sub_overflow __builtin_memcpy
     __builtin_memset __builtin_unreachable __vector_size__ __may_alias__ __typeof__ __extension__
@@ -62,28 +68,21 @@ prelude() {
     } >"$file"
 }
 
-# size_of OBJECT: velkor_strlset's code bytes, from its disassembly; and
-# code_of OBJECT, its instructions. x86's C names start with _.
-symbol=velkor_strlset
-size_of() {
-    "$objdump" -d "$1" | awk -v symbol="$symbol" '
-        $0 ~ ("^[0-9a-f]+ <" symbol ">:$") { inside = 1; next }
-        /^[0-9a-f]+ <.*>:$/ { inside = 0 }
-        inside && /^ +[0-9a-f]+:/ { for (i = 2; i <= NF && $i ~ /^[0-9a-f][0-9a-f]$/; i++) bytes++ }
-        END { print bytes + 0 }'
-}
-code_of() {
-    local code
-    code=$("$objdump" -d --no-show-raw-insn "$1" | sed -n "/<$symbol>:/,/^\$/p")
-    [ -n "$code" ] || { echo "no $symbol in $1"; return 1; }
-    printf '%s\n' "$code"
+# calls_in OBJECT SYMBOL...: a failure for each call the SYMBOLs make.
+calls_in() {
+    local problems
+    problems=$(calls_out "$@")
+    [ -z "$problems" ] || fail "$build: ${1##*/} calls out: $(tr '\n' ';' <<<"$problems")"
 }
 
 : >"$work/empty.c"
-for target in "${targets[@]}"; do
-    name=${target%%:*} triple=${target#*:}
-    symbol=velkor_strlset
-    [ "$name" != x86 ] || symbol=_velkor_strlset
+while IFS=$'\t' read -r name _uses triple compiler fast extra; do
+    [ "$compiler" = clang-cl ] && [ -z "$extra" ] ||
+        { echo "FAIL: $object_table: $name, used by msvc, is not clang-cl's without flags"; exit 1; }
+    # x86's C names start with _.
+    prefix=
+    [[ $triple != i?86-* ]] || prefix=_
+    symbol=${prefix}velkor_strlset
     prelude "$work/$name.h" "$triple" /TP ""
     for level in "${levels[@]}"; do
         read -r -a facts <<<"$("$cmake" -DFLAGS="$level" -DSTYLE=MSVC -P "$src/cmake/flag_facts.cmake")"
@@ -98,8 +97,12 @@ for target in "${targets[@]}"; do
             fail "$build: the forms' table does not compile: $(head -5 "$dir/errors")"
             continue
         fi
-        undefined=$("$nm" -u "$dir/forms.obj")
-        [ -z "$undefined" ] || fail "$build: the forms' table refers to $undefined"
+        in_table=()
+        for form in "${forms[@]}"; do
+            ! grep -q " $symbol""_$form\$" <<<"$("$nm" --defined-only "$dir/forms.obj")" || in_table+=("$symbol""_$form")
+        done
+        [ ${#in_table[@]} -gt 0 ] || fail "$build: the forms' table builds no form"
+        calls_in "$dir/forms.obj" "${in_table[@]}"
         for form in "${forms[@]}"; do
             object=$dir/forced_$form.obj
             if "$clang_cl" "${flags[@]}" /DVELKOR_BUILDING /DVELKOR_FORM="VELKOR_FORM_${form^^}" \
@@ -115,26 +118,20 @@ for target in "${targets[@]}"; do
             fail "$build: velkor_strlset.cpp does not compile: $(head -5 "$dir/errors")"
             continue
         fi
-        undefined=$("$nm" -u "$object")
-        [ -z "$undefined" ] || fail "$build: velkor_strlset refers to $undefined"
-        case "$name $level" in
-        *" /Od" | *" /O1") expected=plain ;;
-        "x64 /O2") expected=pairs ;;
-        *) expected=unaligned ;;
-        esac
+        calls_in "$object" "$symbol"
+        expected=$(level_ships "$level" "$fast")
         [ -f "$dir/forced_$expected.obj" ] || { fail "$build: the $expected form does not build"; continue; }
-        shipped_code=$(code_of "$object") && forced_code=$(code_of "$dir/forced_$expected.obj") &&
+        shipped_code=$(code_of "$object" "$symbol") && forced_code=$(code_of "$dir/forced_$expected.obj" "$symbol") &&
             [ "$shipped_code" = "$forced_code" ] || fail "$build: velkor_strlset is not the $expected form"
         for form in "${forms[@]}"; do
-            [ "$level" = /O2 ] || [ "$form" = plain ] || [ ! -f "$dir/forced_$form.obj" ] ||
+            [ "$expected" != plain ] || [ "$form" = plain ] || [ ! -f "$dir/forced_$form.obj" ] ||
                 fail "$build: the $form form builds at $level"
         done
-        size=$(size_of "$object")
-        max_code=2048
-        [ "$level" != /O1 ] || max_code=512
-        [ "$size" -gt 0 ] && [ "$size" -le $max_code ] || fail "$build: velkor_strlset is $size bytes of code, more than $max_code"
-        stack=$(awk -F'\t' '$1 ~ /velkor_strlset$/ { print $2 }' "$dir/velkor_strlset.su" 2>/dev/null || true)
-        [[ $stack =~ ^[0-9]+$ ]] && [ "$stack" -le $max_stack ] || fail "$build: velkor_strlset's stack: '$stack'"
+        size=$(code_size "$object" "$symbol") || size=0
+        max_code=$(code_budget "$level")
+        [ "$size" -gt 0 ] && [ "$size" -le "$max_code" ] || fail "$build: velkor_strlset is $size bytes of code, more than $max_code"
+        stack=$(stack_of "$dir/velkor_strlset.su" velkor_strlset) || stack=
+        [[ $stack =~ ^[0-9]+$ ]] && [ "$stack" -le "$max_stack" ] || fail "$build: velkor_strlset's stack: '$stack'"
         echo "ok   $build: the $expected form, $size bytes of code, $stack of stack"
     done
 
@@ -177,9 +174,9 @@ CXX
         done
     done
     [ $failures != "$before" ] || echo "ok   $name header: C11, C17, C++14, C++17, C++20 with and without /Zc:__cplusplus"
-done
+done <<<"$targets"
 if [ $failures -ne 0 ]; then
     echo "$failures failures"
     exit 1
 fi
-echo "cl.exe's spelling passed: x64, x86 and ARM64 at /Od, /O1 and /O2"
+echo "cl.exe's spelling passed: $(cut -f1 <<<"$targets" | tr '\n' ' ')at ${levels[*]}"

@@ -5,8 +5,9 @@
 # executes, gcc -O2, at each of a few lengths: the mean over start offsets
 # 0..15, with room to spare (size SIZE_MAX). Measures lib/velkor_strlset.cpp
 # of this tree, compiled as the library's build compiles it. Every object
-# it builds, gcc's and clang's, must call nothing: no undefined symbol and
-# no call or branch to code outside velkor_strlset (calls_out below).
+# it builds, gcc's and clang's, must call nothing and stay within its
+# level's code budget, as tests/check_objects.sh reads them (calls_out and
+# code_size of tests/object_facts.sh, budgets of tests/object_targets.txt).
 #
 # How calls are counted: tools/insn_count_driver.c makes each call, right
 # after a call to next_call_counted(), and runs under qemu-user with the
@@ -26,7 +27,8 @@
 #        tools/insn_count.sh --targets   the targets' names, one a line
 # Targets: x86_64, the host; each Linux CPU of cmake/cpus.txt, whose
 # triple, qemu-user program, gcc flags and clang flags it takes; then the
-# clang-only targets below, of clang's code size alone. Where clang has no
+# clang-only targets of tests/object_targets.txt (used by "count"), of
+# clang's code size alone. Where clang has no
 # back end for a CPU's triple (a probe compile fails on the triple), its
 # clang column is "–". Without a target it measures them all and writes
 # the table into docs/platforms.md too. Needs g++-<triple> for each (its
@@ -34,6 +36,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../tests/object_facts.sh
+. "$root/tests/object_facts.sh"
 all_targets=(x86_64)
 declare -A triple=([x86_64]=x86_64-linux-gnu) qemu=([x86_64]=qemu-x86_64) cpu_flags=() clang_flags=()
 # Where qemu finds the driver's loader and libraries: Debian's cross
@@ -49,22 +53,20 @@ while IFS=$'\t' read -r name cross program _page _link flags clang machine; do
     # clang's defaults for some triples are older CPUs than Debian's gcc's.
     [ "$clang" = - ] || clang_flags[$name]=${clang//,/ }
 done <<<"$rows"
-# Clang-only targets, "name|triple|clang flags": CPUs that no Debian gcc
-# or C library is built for, whose clang code is sized and checked for
-# calls (a CPU without a multiply instruction gets one from libgcc's
-# __mulsi3 or __muldi3 for a constant multiply, unless the code avoids it).
-# RISC-V without M: Debian's C library is of the lp64d ABI alone, so the
-# build is freestanding (which leaves the object as it is: only the
-# headers' checks of the ABI differ).
-clang_only=(
-    "rv64iac|riscv64-linux-gnu|-march=rv64iac -mabi=lp64 -ffreestanding"
-)
+# Clang-only targets: CPUs that no Debian gcc or C library is built for,
+# whose clang code is sized and checked for calls (a CPU without a
+# multiply instruction gets one from libgcc's __mulsi3 or __muldi3 for a
+# constant multiply, unless the code avoids it). RISC-V without M:
+# Debian's C library is of the lp64d ABI alone, so the build is
+# freestanding (which leaves the object as it is: only the headers'
+# checks of the ABI differ).
 declare -A only_clang=()
-for entry in "${clang_only[@]}"; do
-    IFS='|' read -r name cross flags <<<"$entry"
+rows=$(target_rows count)
+while IFS=$'\t' read -r name _uses cross compiler _fast flags; do
+    [ "$compiler" = clang ] || { echo "$object_table: $name, used by count, is not clang's" >&2; exit 1; }
     all_targets+=("$name")
     triple[$name]=$cross only_clang[$name]=1 clang_flags[$name]=$flags
-done
+done <<<"$rows"
 if [ "${1:-}" = --targets ]; then
     [ $# -eq 1 ] || { echo "usage: $0 --targets" >&2; exit 2; }
     printf '%s\n' "${all_targets[@]}"
@@ -94,7 +96,8 @@ done
 
 missing=()
 for target in "${targets[@]}"; do
-    for tool in "${triple[$target]}-g++" "${triple[$target]}-gcc" "${triple[$target]}-nm" "${triple[$target]}-objdump"; do
+    for tool in "${triple[$target]}-g++" "${triple[$target]}-gcc" "${triple[$target]}-nm" "${triple[$target]}-objdump" \
+        "${triple[$target]}-readelf"; do
         command -v "$tool" >/dev/null || missing+=("g++-${triple[$target]}")
     done
     [ -n "${only_clang[$target]:-}" ] || command -v "${qemu[$target]}" >/dev/null || missing+=(qemu-user)
@@ -128,94 +131,6 @@ trap 'exit 143' TERM
 # no exceptions or RTTI.
 lib_flags=(-std=c++20 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
            -fno-exceptions -fno-rtti -DNDEBUG -DVELKOR_BUILDING -I "$root/include")
-
-# symbol NM FILE NAME: the address and size of a function's code, in hex,
-# from nm -S. PowerPC64's ELFv1 gives NAME to the function's descriptor,
-# with the size of its code, and nm --synthetic names its code .NAME.
-symbol() {
-    local found
-    found=$("$1" -S --synthetic --defined-only "$2" | awk -v name="$3" '
-        $NF == name && NF == 4 { address = $1; size = $2 }
-        $NF == "." name && NF == 3 { code = $1 }
-        END { if (code != "") address = code; if (address != "") print address, size }')
-    if ! [[ $found =~ ^[0-9a-fA-F]+\ [0-9a-fA-F]+$ ]]; then
-        echo "$2: nm gives no address and size for $3: '$found'" >&2
-        return 1
-    fi
-    echo "$found"
-}
-
-code_size() {
-    local found
-    found=$(symbol "$1" "$2" velkor_strlset)
-    echo $((16#${found#* }))
-}
-
-# calls_out NM OBJDUMP OBJECT: what velkor_strlset in OBJECT calls, one
-# line each, nothing where it calls nothing. A call into other code is an
-# undefined symbol of the object (but for the linker's own tables: i386
-# PIC, PowerPC64 ELFv2, MIPS o32 PIC; nm lists SPARC's register symbols
-# as undefined and nameless), or, within the function's code:
-#   - a relocation of a PLT type, or to such a symbol or another function
-#     of the object, or to a function descriptor (PowerPC64 ELFv1's .opd),
-#     or to its own section outside the function (Alpha's calls through a
-#     literal of .text; its GPDISP relocations are displacements);
-#   - a branch objdump shows to another function, one that the assembler
-#     resolved (x86, SPARC, PA-RISC, m68k, clang's RISC-V).
-# Its own code is NAME (.NAME on PowerPC64 ELFv1), its local labels (.L*,
-# which clang leaves in RISC-V objects) and gcc's NAME.cold. On any CPU,
-# for gcc's objects and clang's alike.
-calls_out() {
-    local nm=$1 objdump=$2 object=$3 undefined defined dump
-    undefined=$("$nm" -u "$object")
-    defined=$("$nm" -S --defined-only "$object")
-    dump=$("$objdump" -dr --no-show-raw-insn "$object")
-    grep -q 'file format' <<<"$dump" || { echo "$objdump cannot read $object"; return; }
-    awk -v name=velkor_strlset '
-        function number(hex,   n, i) {
-            n = 0
-            hex = tolower(hex)
-            sub(/^0x/, "", hex)
-            for (i = 1; i <= length(hex); i++) n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1
-            return n
-        }
-        function own(symbol) { return symbol == name || symbol == "." name || symbol ~ ("^" name "\\.cold(\\.[0-9]+)?$") }
-        FNR == 1 { part++ }
-        part == 1 && NF >= 2 && $NF !~ /^(_GLOBAL_OFFSET_TABLE_|\.TOC\.|_gp_disp)$/ {
-            undefined[$NF] = 1; print "refers to " $NF }
-        part == 2 && NF == 4 && $NF == name { size = number($2) }
-        part == 2 && NF >= 3 && $(NF - 1) ~ /^[TtWw]$/ && !own($NF) { other[$NF] = 1 }
-        part == 3 && /^Disassembly of section / { section = $4; sub(/:$/, "", section) }
-        part == 3 && /^[0-9a-f]+ <[^>]+>:$/ {
-            symbol = substr($2, 2, length($2) - 3)
-            if (symbol !~ /^\.L/) in_code = own(symbol)
-            if (symbol == name || symbol == "." name) { found = 1; start = number($1); code_section = section }
-            next
-        }
-        # objdump -r puts each relocation on a line of its own led by tabs,
-        # "OFFSET: TYPE VALUE"; instructions are led by spaces.
-        part == 3 && in_code && /^\t+[0-9a-f]+: / {
-            target = $3; addend = 0
-            if (match(target, /[+-]0x[0-9a-f]+$/)) {
-                addend = number(substr(target, RSTART + 2))
-                if (substr(target, RSTART, 1) == "-") addend = -addend
-                target = substr(target, 1, RSTART - 1)
-            }
-            if ($2 ~ /PLT/ || target in undefined || target in other || target == ".opd" ||
-                (target == section && $2 !~ /GPDISP/ && (addend < start || addend >= start + size)))
-                print "calls through " $2 " " $3
-            next
-        }
-        part == 3 && in_code && match($0, /<[^>+]+/) {
-            target = substr($0, RSTART + 1, RLENGTH - 1)
-            if (target in other) print "branches to " target ": " $0
-        }
-        END {
-            if (!found) print "no code of " name " in the disassembly"
-            else if (!size) print "no size of " name " from nm"
-        }
-    ' <(printf '%s\n' "$undefined") <(printf '%s\n' "$defined") <(printf '%s\n' "$dump")
-}
 
 # count_calls LOG FUNCTION_START FUNCTION_END MARK_START MARK_END: the
 # instructions of each call, one line each, from a qemu -d in_asm,exec log.
@@ -271,13 +186,15 @@ count_calls() {
         }' "$1"
 }
 
-# checked WHAT NM OBJDUMP OBJECT: fails, naming WHAT and each call, where
-# OBJECT's velkor_strlset calls out.
+# checked WHAT LEVEL OBJECT: fails, naming WHAT and each call, where
+# OBJECT's velkor_strlset calls out or takes more code than LEVEL may.
 checked() {
-    local problems
-    problems=$(calls_out "$2" "$3" "$4")
+    local problems size budget
+    problems=$(calls_out "$3" velkor_strlset)
+    size=$(code_size "$3" velkor_strlset) budget=$(code_budget "$2")
+    [ "$size" -le "$budget" ] || problems="${problems:+$problems$'\n'}$size bytes of code, more than $budget"
     [ -n "$problems" ] || return 0
-    { echo "$1 calls out:"; sed 's/^/  /' <<<"$problems"; } >&2
+    { echo "$1 calls out or is too large:"; sed 's/^/  /' <<<"$problems"; } >&2
     return 1
 }
 
@@ -294,7 +211,8 @@ has_back_end() {
 # failure is told on stderr, and the rest still measured.
 measure() {
     local target=$1 dir="$work/$1" cross=${triple[$1]}
-    local nm=$cross-nm objdump=$cross-objdump marks own extra
+    local marks own extra
+    binutils "$cross-nm" "$cross-objdump" "$cross-readelf"
     read -r -a marks <<<"$(marks_flags "$1")"
     read -r -a own <<<"${cpu_flags[$1]:-}"
     read -r -a extra <<<"${clang_flags[$1]:-}"
@@ -304,16 +222,16 @@ measure() {
         for level in O2 Os; do
             "$cross-g++" "${lib_flags[@]}" "${marks[@]}" "${own[@]}" -"$level" \
                 -c "$root/lib/velkor_strlset.cpp" -o "$dir/$level.o"
-            checked "$target gcc -$level" "$nm" "$objdump" "$dir/$level.o" || ok=1
+            checked "$target gcc -$level" "-$level" "$dir/$level.o" || ok=1
         done
-        o2=$(code_size "$nm" "$dir/O2.o")
-        os=$(code_size "$nm" "$dir/Os.o")
+        o2=$(code_size "$dir/O2.o" velkor_strlset)
+        os=$(code_size "$dir/Os.o" velkor_strlset)
     fi
     if has_back_end "$cross"; then
         clang++ --target="$cross" "${lib_flags[@]}" "${marks[@]}" "${extra[@]}" -O2 \
             -c "$root/lib/velkor_strlset.cpp" -o "$dir/clang-O2.o"
-        checked "$target clang -O2" "$nm" "$objdump" "$dir/clang-O2.o" || ok=1
-        clang_o2=$(code_size "$nm" "$dir/clang-O2.o")
+        checked "$target clang -O2" -O2 "$dir/clang-O2.o" || ok=1
+        clang_o2=$(code_size "$dir/clang-O2.o" velkor_strlset)
     elif [ -n "${only_clang[$1]:-}" ]; then
         echo "$target: clang has no back end for $cross" >&2
         return 1
@@ -326,8 +244,8 @@ measure() {
     "$cross-gcc" -std=c11 -O2 -Wall -Wextra -no-pie -I "$root/include" -DVELKOR_STATIC "${own[@]}" \
         "$root/tools/insn_count_driver.c" "$dir/O2.o" -o "$dir/driver"
     local fn mark fn_start fn_end mark_start mark_end
-    fn=$(symbol "$nm" "$dir/driver" velkor_strlset)
-    mark=$(symbol "$nm" "$dir/driver" next_call_counted)
+    fn=$(symbol_of "$dir/driver" velkor_strlset)
+    mark=$(symbol_of "$dir/driver" next_call_counted)
     # A Thumb function's symbol has bit 0 set; its code starts below.
     fn_start=$((16#${fn% *} & ~1)) fn_end=$((16#${fn% *} + 16#${fn#* }))
     mark_start=$((16#${mark% *} & ~1)) mark_end=$((16#${mark% *} + 16#${mark#* }))

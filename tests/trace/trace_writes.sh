@@ -28,7 +28,7 @@ trap 'exit 143' TERM
 
 # Stores below the caller's frame, within this reach, are the call's own
 # frame and its return address: generous, as every build's frame stays
-# within 1 KiB (tests/build_bounds.sh). The deepest is reported.
+# within 1 KiB (tests/check_objects.sh compile). The deepest is reported.
 stack_reach=65536
 hex='0x[0-9a-f]+'
 status=0
