@@ -58,13 +58,23 @@ read -r -a forms <<<"$(sed -n 's/^VELKOR_FORM_ROW(\([a-z0-9_]*\), .*/\1/p' "$src
 # The compile command of an object, from compile_commands.json.
 command_of() {
     local object=${1##*/}
-    grep -F "\"command\": " "$commands" | grep -F -- "-o " | grep -F -- "$object" | sed -n 1p
+    grep -F "\"command\": " "$commands" | grep -E -- '-o |/Fo' | grep -F -- "$object" | sed -n 1p
 }
 # level_of OBJECT: the level its compile command gives last, as the
-# compiler reads it.
+# compiler reads it: GNU's, or cl.exe's where the command is in its
+# style (/Fo names the object), which takes - for / too.
 level_of() {
-    local level
-    level=$(command_of "$1" | grep -oE -- ' -O[^ "]*' | tail -n 1 | tr -d ' ')
+    local command level
+    command=$(command_of "$1")
+    level=$(grep -oE -- ' [-/]O(fast|[0-3sgzdx])?[ "]' <<<"$command" | tail -n 1 | tr -d ' "')
+    if [[ $command == *' /Fo'* ]]; then
+        case ${level#?} in
+        '' | Od) echo /Od ;;
+        O1) echo /O1 ;;
+        *) echo /O2 ;;
+        esac
+        return
+    fi
     case $level in
     '') echo -O0 ;;
     -O) echo -O1 ;;
@@ -126,6 +136,9 @@ library() {
         imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '\n' ' ')
         case "$imports" in *libstdc++* | *libgcc* | *libwinpthread*) fail "needs the compiler's runtime: $imports" ;; esac
         code_file=$lib
+        # lld-link and link.exe keep no symbol table in the DLL (the PDB has
+        # its symbols): the object's code is read.
+        [[ $("$nm" "$lib" 2>&1 || true) != *"no symbols"* ]] || code_file=$obj
         ;;
     *.a) code_file=$obj ;;
     *)
