@@ -124,12 +124,13 @@
 
 namespace velkor {
 
-// Takes part from left; true when that borrows. Only i686 counts the room
-// down so (VELKOR_ROOM_COUNTS_DOWN).
+#if VELKOR_ROOM_COUNTS_DOWN
+// Takes part from left; true when that borrows.
 VELKOR_INLINE bool subtract_borrows(size_t &left, size_t part) noexcept
 {
     return __builtin_sub_overflow(left, part, &left);
 }
+#endif
 
 #if VELKOR_PAIR_STORES
 // Two words in one 16-byte SSE2 register, and its store anywhere.
