@@ -19,7 +19,7 @@
 # the cl.exe spelling; cl.exe's own is not measured.
 # usage: msvc_test.sh SOURCE_DIR CMAKE CLANG_CL LLVM_OBJDUMP LLVM_NM
 set -euo pipefail
-src=$1 cmake=$2 clang_cl=$3 objdump=$4 nm=$5
+src=$(cd "$1" && pwd) cmake=$2 clang_cl=$3 objdump=$4 nm=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM

@@ -8,7 +8,7 @@
 # form forced, and the two must be the same.
 # usage: parent_options_test.sh SOURCE_DIR CMAKE GENERATOR PYTHON3
 set -euo pipefail
-src=$1 cmake=$2 generator=$3 python3=$4
+src=$(cd "$1" && pwd) cmake=$2 generator=$3 python3=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM

@@ -10,7 +10,7 @@
 # tests/object_facts.sh reads them.
 # usage: x32_test.sh SOURCE_DIR CMAKE X32_SWEEP VALGRIND [VALGRIND_OPTION...]
 set -euo pipefail
-src=$1 cmake=$2 sweep=$3 valgrind=$4
+src=$(cd "$1" && pwd) cmake=$2 sweep=$3 valgrind=$4
 shift 4
 valgrind_options=("$@")
 work=$(mktemp -d)
