@@ -94,15 +94,22 @@ for target in "${targets[@]}"; do
     fi
 done
 
+# runnable PROGRAM: PROGRAM is on PATH and may be run (command -v also
+# names a file without execute permission, when run as root).
+runnable() {
+    local path
+    path=$(command -v "$1") && [ -x "$path" ]
+}
+
 missing=()
 for target in "${targets[@]}"; do
     for tool in "${triple[$target]}-g++" "${triple[$target]}-gcc" "${triple[$target]}-nm" "${triple[$target]}-objdump" \
         "${triple[$target]}-readelf"; do
-        command -v "$tool" >/dev/null || missing+=("g++-${triple[$target]}")
+        runnable "$tool" || missing+=("g++-${triple[$target]}")
     done
-    [ -n "${only_clang[$target]:-}" ] || command -v "${qemu[$target]}" >/dev/null || missing+=(qemu-user)
+    [ -n "${only_clang[$target]:-}" ] || runnable "${qemu[$target]}" || missing+=(qemu-user)
 done
-command -v clang++ >/dev/null || missing+=(clang)
+runnable clang++ || missing+=(clang)
 if [ ${#missing[@]} -gt 0 ]; then
     packages=$(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')
     # As a check (ctest's insn_count_table), skipped where the tools are
