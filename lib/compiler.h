@@ -22,8 +22,8 @@
 //   VELKOR_ROOM_COUNTS_DOWN          i686, whose six registers the fill
 //                                    all but takes
 // and the spellings VELKOR_INLINE, VELKOR_MAY_ALIAS,
-// VELKOR_MAY_ALIAS_UNALIGNED, VELKOR_EXPECT, the word and pair types and
-// the two ways to hide a value from the optimiser.
+// VELKOR_MAY_ALIAS_UNALIGNED, VELKOR_EXPECT, the word and pair types, and
+// in_register and unseen, which hide a value from the optimiser.
 #ifndef VELKOR_COMPILER_H
 #define VELKOR_COMPILER_H
 
@@ -245,15 +245,10 @@ VELKOR_INLINE void store_pair(char *p, pair_of_words pair) noexcept
 }
 #endif
 
-// x64 cl.exe has no inline assembly: the values stay as they are.
+// x64 cl.exe has no inline assembly: the values stay as they are. (Every
+// cl.exe target has a multiply, so nothing needs unseen.)
 template <typename T>
 VELKOR_INLINE T in_register(T value) noexcept
-{
-    return value;
-}
-
-template <typename T>
-VELKOR_INLINE T unseen(T value) noexcept
 {
     return value;
 }

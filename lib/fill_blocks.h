@@ -267,7 +267,7 @@ VELKOR_INLINE bool fill_bytes(char *&s, size_t room, const fill_pattern<aligned_
 // Fills up to room characters; true when a NUL ended the string first.
 // Aligned stores first take the head to a word boundary.
 VELKOR_INLINE bool fill_room(aligned_stores, char *&s, size_t room,
-                                                const fill_pattern<aligned_stores> &pattern) noexcept
+                             const fill_pattern<aligned_stores> &pattern) noexcept
 {
     return room < kWord - 1 ? fill_bytes(s, room, pattern)
                             : fill_head(s, room, pattern) || fill_whole_blocks<aligned_stores>(s, room, pattern);

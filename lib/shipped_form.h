@@ -14,12 +14,11 @@
 #include "fill_blocks.h"
 #include "fill_plain.h"
 
-// Whether each form of lib/form_list.h is built here, 0 or 1, and why not.
-// The plain pass is built everywhere. The block fill is built only
-// optimised for speed: at -O0 each of its
-// inlined pieces keeps a stack slot of its own, kilobytes in all, and at
-// -Os it is more code than such a build allows. Why not, for the forms'
-// table (lib/form_table.cpp).
+// Whether each form of lib/form_list.h is built here, 0 or 1, and why not,
+// for the forms' table (lib/form_table.cpp). The plain pass is built
+// everywhere. The block fill is built only optimised for speed: at -O0
+// each of its inlined pieces keeps a stack slot of its own, kilobytes in
+// all, and at -Os it is more code than such a build allows.
 #define VELKOR_PLAIN_HERE 1
 #if VELKOR_UNOPTIMIZED
 #define VELKOR_BLOCKS_HERE 0

@@ -160,9 +160,9 @@ CXX
                 fail "$name header as C, /std:$std $macro: $(head -5 "$work/errors")"
         done
     done
+    prelude "$work/$name-199711.h" "$triple" /TP 199711L
     for std in c++14 c++17 c++20; do
         case $std in c++14) old=201402L ;; c++17) old=201703L ;; c++20) old=202002L ;; esac
-        prelude "$work/$name-199711.h" "$triple" /TP 199711L
         for zc in "" /Zc:__cplusplus; do
             header=$work/$name-199711.h
             [ -z "$zc" ] || header=$work/$name.h

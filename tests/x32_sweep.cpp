@@ -57,7 +57,7 @@ namespace {
 constexpr std::size_t kStackBytes = 64 * 1024;
 constexpr std::uint64_t kLow = std::uint64_t{1} << 32;
 
-// len bytes mapped below 4 GiB, where x32 addresses reach.
+// bytes of memory mapped below 4 GiB, where x32 addresses reach.
 void *map_low(std::size_t bytes)
 {
     // MAP_32BIT alone is not honoured under valgrind: ask for each of a
