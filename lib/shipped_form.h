@@ -1,96 +1,129 @@
 // SPDX-License-Identifier: MIT
-// The forms of the fill, and the one place that picks the one
-// velkor_strlset is: the plain pass where code size or debugging matters
-// (-O0, -Og, -Os), the block fill elsewhere, its stores unaligned only
-// where an unaligned word store is one ordinary instruction, and a pair of
-// words stored at once where one instruction stores 16 bytes. VELKOR_FORM
-// picks one by hand.
+// The one place that picks the form velkor_strlset is, from the rows of
+// form_list.h: the first plain form where code size or debugging matters
+// (-O0, -Og, -Os), elsewhere the last block form the CPU runs. VELKOR_FORM
+// picks one by hand, as VELKOR_FORM_NAME.
 #ifndef VELKOR_SHIPPED_FORM_H
 #define VELKOR_SHIPPED_FORM_H
 
 #include <stddef.h>
 
 #include "compiler.h"
-#include "fill_blocks.h"
-#include "fill_plain.h"
 
-// Whether each form of lib/form_list.h is built here, 0 or 1, and why not,
-// for the forms' table (lib/form_table.cpp). The plain pass is built
-// everywhere. The block fill is built only optimised for speed: at -O0
-// each of its inlined pieces keeps a stack slot of its own, kilobytes in
-// all, and at -Os it is more code than such a build allows.
-#define VELKOR_PLAIN_HERE 1
+// Every form's header, which form_list.h includes before its row.
+#define VELKOR_FORM_ROW(name, NAME, kind, here, not_here)
+#include "form_list.h"
+#undef VELKOR_FORM_ROW
+
+// Whether a kind of form is built at this level, 0 or 1, and why not. The
+// plain pass is built at every level. The block fill is built only
+// optimised for speed: at -O0 each of its inlined pieces keeps a stack
+// slot of its own, kilobytes in all, and at -Os it is more code than such
+// a build allows.
+#define VELKOR_KIND_plain_HERE 1
+#define VELKOR_KIND_plain_NOT_HERE ""
 #if VELKOR_UNOPTIMIZED
-#define VELKOR_BLOCKS_HERE 0
-#define VELKOR_BLOCKS_NOT_HERE "the block fill needs kilobytes of stack unoptimised (-O0)"
+#define VELKOR_KIND_block_HERE 0
+#define VELKOR_KIND_block_NOT_HERE "the block fill needs kilobytes of stack unoptimised (-O0)"
 #elif VELKOR_OPTIMIZED_FOR_SIZE
-#define VELKOR_BLOCKS_HERE 0
-#define VELKOR_BLOCKS_NOT_HERE "the block fill is more code than a build for size (-Os) allows"
+#define VELKOR_KIND_block_HERE 0
+#define VELKOR_KIND_block_NOT_HERE "the block fill is more code than a build for size (-Os) allows"
 #else
-#define VELKOR_BLOCKS_HERE 1
+#define VELKOR_KIND_block_HERE 1
+#define VELKOR_KIND_block_NOT_HERE ""
 #endif
-#define VELKOR_ALIGNED_HERE VELKOR_BLOCKS_HERE
-#define VELKOR_ALIGNED_NOT_HERE VELKOR_BLOCKS_NOT_HERE
-#if !VELKOR_UNALIGNED_WORD_STORES
-#define VELKOR_UNALIGNED_HERE 0
-#define VELKOR_UNALIGNED_NOT_HERE "an unaligned word store is not one instruction on this CPU"
-#else
-#define VELKOR_UNALIGNED_HERE VELKOR_BLOCKS_HERE
-#define VELKOR_UNALIGNED_NOT_HERE VELKOR_BLOCKS_NOT_HERE
-#endif
-#if !VELKOR_PAIR_STORES
-#define VELKOR_PAIRS_HERE 0
-#define VELKOR_PAIRS_NOT_HERE "no one instruction stores a pair of words on this CPU (x86_64 with SSE2 does)"
-#else
-#define VELKOR_PAIRS_HERE VELKOR_BLOCKS_HERE
-#define VELKOR_PAIRS_NOT_HERE VELKOR_BLOCKS_NOT_HERE
-#endif
+#define VELKOR_KIND_plain_IS_PLAIN 1
+#define VELKOR_KIND_block_IS_PLAIN 0
 
-// No form is 0 or 1, so that a VELKOR_FORM defined with no value (1) or
-// as no macro (0) names none.
-#define VELKOR_FORM_PLAIN 2
-#define VELKOR_FORM_ALIGNED 3
-#define VELKOR_FORM_UNALIGNED 4
-#define VELKOR_FORM_PAIRS 5
-#if !defined(VELKOR_FORM)
-#if !VELKOR_BLOCKS_HERE || VELKOR_OPTIMIZED_FOR_DEBUGGING
-#define VELKOR_FORM VELKOR_FORM_PLAIN
-#elif VELKOR_PAIR_STORES
-#define VELKOR_FORM VELKOR_FORM_PAIRS
-#elif VELKOR_UNALIGNED_WORD_STORES
-#define VELKOR_FORM VELKOR_FORM_UNALIGNED
-#else
-#define VELKOR_FORM VELKOR_FORM_ALIGNED
-#endif
-#endif
+// VELKOR_FORM_HERE(kind, here): 1 where a row's form is built, else 0;
+// VELKOR_FORM_NOT_HERE(kind, here, not_here): the reason it is not, the
+// CPU's before the level's. VELKOR_ON(HERE, code): code where HERE is 1.
+#define VELKOR_AND(a, b) VELKOR_AND_(a, b)
+#define VELKOR_AND_(a, b) VELKOR_AND_##a##b
+#define VELKOR_AND_00 0
+#define VELKOR_AND_01 0
+#define VELKOR_AND_10 0
+#define VELKOR_AND_11 1
+#define VELKOR_PICK(condition, then, otherwise) VELKOR_PICK_(condition, then, otherwise)
+#define VELKOR_PICK_(condition, then, otherwise) VELKOR_PICK_##condition(then, otherwise)
+#define VELKOR_PICK_0(then, otherwise) otherwise
+#define VELKOR_PICK_1(then, otherwise) then
+#define VELKOR_ON(HERE, code) VELKOR_PICK(HERE, code, )
+#define VELKOR_FORM_HERE(kind, here) VELKOR_AND(VELKOR_KIND_##kind##_HERE, here)
+#define VELKOR_FORM_NOT_HERE(kind, here, not_here) VELKOR_PICK(here, VELKOR_KIND_##kind##_NOT_HERE, not_here)
 
-#if (VELKOR_FORM == VELKOR_FORM_ALIGNED || VELKOR_FORM == VELKOR_FORM_UNALIGNED || VELKOR_FORM == VELKOR_FORM_PAIRS) && \
-    !VELKOR_BLOCKS_HERE
-#error "VELKOR_FORM: a block form is built only optimised for speed (-O1 to -O3); at -O0 and -Os the form is VELKOR_FORM_PLAIN"
-#endif
-#if VELKOR_FORM == VELKOR_FORM_UNALIGNED && !VELKOR_UNALIGNED_WORD_STORES
-#error "VELKOR_FORM: unaligned word stores are only built for x86 and for aarch64 without -mstrict-align"
-#endif
-#if VELKOR_FORM == VELKOR_FORM_PAIRS && !VELKOR_PAIR_STORES
-#error "VELKOR_FORM: pairs of words are stored at once only on x86_64 with SSE2"
-#endif
+// The forms' numbers, from 2 in the rows' order: no form is 0 or 1, so that
+// a VELKOR_FORM defined with no value (1) names none.
+enum velkor_form_number : int {
+    VELKOR_FORM_NONE = 1,
+#define VELKOR_FORM_ROW(name, NAME, kind, here, not_here) VELKOR_FORM_##NAME,
+#include "form_list.h"
+#undef VELKOR_FORM_ROW
+    VELKOR_FORM_END
+};
 
 namespace velkor {
+namespace forms {
+
+struct row {
+    velkor_form_number number;
+    bool plain;
+    bool here;
+};
+
+// The first plain form, or with speed the last block form built here
+// where there is one. The rows are local, so that no build keeps them as
+// data.
+constexpr velkor_form_number chosen(bool speed) noexcept
+{
+    constexpr row rows[] = {
+#define VELKOR_FORM_ROW(name, NAME, kind, here, not_here)                                          \
+    {VELKOR_FORM_##NAME, VELKOR_KIND_##kind##_IS_PLAIN == 1, VELKOR_FORM_HERE(kind, here) == 1},
+#include "form_list.h"
+#undef VELKOR_FORM_ROW
+    };
+    velkor_form_number form = VELKOR_FORM_NONE;
+    for (const row &each : rows) {
+        if (each.plain) {
+            form = each.number;
+            break;
+        }
+    }
+    for (const row &each : rows)
+        if (speed && !each.plain && each.here)
+            form = each.number;
+    return form;
+}
+
+// An enumerator, not a variable, so that no build keeps it as data.
+#if defined(VELKOR_FORM)
+enum : int { shipped = VELKOR_FORM };
+#else
+enum : int { shipped = chosen(!VELKOR_OPTIMIZED_FOR_DEBUGGING) };
+#endif
+
+static_assert(chosen(false) != VELKOR_FORM_NONE, "form_list.h has no plain form");
+static_assert(shipped > VELKOR_FORM_NONE && shipped < VELKOR_FORM_END,
+              "VELKOR_FORM names no form: give it VELKOR_FORM_NAME, for a row NAME of lib/form_list.h");
+// A form forced where it is not built: the reason.
+#define VELKOR_FORM_ROW(name, NAME, kind, here, not_here)                                          \
+    static_assert(shipped != VELKOR_FORM_##NAME || VELKOR_FORM_HERE(kind, here) == 1,               \
+                  "VELKOR_FORM: VELKOR_FORM_" #NAME " is not built here: "                          \
+                  VELKOR_FORM_NOT_HERE(kind, here, not_here));
+#include "form_list.h"
+#undef VELKOR_FORM_ROW
+
+} // namespace forms
 
 // The form velkor_strlset is, inlined into it: no call in between.
 VELKOR_INLINE size_t shipped_form(char *str, int ch, size_t size) noexcept
 {
-#if VELKOR_FORM == VELKOR_FORM_PLAIN
-    return fill_plain(str, ch, size);
-#elif VELKOR_FORM == VELKOR_FORM_ALIGNED
-    return fill_aligned(str, ch, size);
-#elif VELKOR_FORM == VELKOR_FORM_UNALIGNED
-    return fill_unaligned(str, ch, size);
-#elif VELKOR_FORM == VELKOR_FORM_PAIRS
-    return fill_pairs(str, ch, size);
-#else
-#error "VELKOR_FORM names no form: VELKOR_FORM_PLAIN, VELKOR_FORM_ALIGNED, VELKOR_FORM_UNALIGNED or VELKOR_FORM_PAIRS"
-#endif
+#define VELKOR_FORM_ROW(name, NAME, kind, here, not_here)                                          \
+    VELKOR_ON(VELKOR_FORM_HERE(kind, here),                                                          \
+              if constexpr (forms::shipped == VELKOR_FORM_##NAME) return fill_##name(str, ch, size); else)
+#include "form_list.h"
+#undef VELKOR_FORM_ROW
+    return 0;
 }
 
 } // namespace velkor
