@@ -1,29 +1,29 @@
 // SPDX-License-Identifier: MIT
 // The one place in lib/ that names compilers: their attributes, builtins
-// and predefined macros, and what they tell of the target. The fill and
-// its forms read the facts below and are otherwise standard C++.
+// and predefined macros, and what they tell of the compiler and the
+// target. The fill and its forms read the facts below, and make their own
+// tuning choices from them; they are otherwise standard C++.
 //
 // Two families: gcc and clang (clang-cl too), with GNU's spellings and
 // predefined macros, and MSVC's cl.exe, with its own. Each fact is 0 or 1:
+//   VELKOR_GCC, VELKOR_CLANG, VELKOR_CL
+//                                    which compiler: gcc, clang (clang-cl
+//                                    too) or cl.exe
 //   VELKOR_UNOPTIMIZED, VELKOR_OPTIMIZED_FOR_SIZE,
 //   VELKOR_OPTIMIZED_FOR_DEBUGGING   how the build is optimised
+//   VELKOR_X86, VELKOR_X86_32, VELKOR_X32
+//                                    x86 of either width; 32-bit x86; the
+//                                    x32 ABI (x86_64 with 4-byte pointers)
 //   VELKOR_64_BIT_REGISTERS          8-byte registers, whatever the
 //                                    pointers' width
 //   VELKOR_UNALIGNED_WORD_STORES     an unaligned word store is one
 //                                    ordinary instruction
 //   VELKOR_PAIR_STORES               one instruction stores 16 bytes
-//   VELKOR_ADDRESS_SIZE_PREFIXES     x32: each memory access a byte longer
-//                                    for the prefix that makes its address
-//                                    32 bits
 //   VELKOR_MULTIPLY_INSTRUCTION      a multiply is one instruction
 //   VELKOR_LITTLE_ENDIAN             the byte order
-//   VELKOR_CLANG_LAYOUT, VELKOR_GCC_I686_LAYOUT
-//                                    where the fill's layout hints pay
-//   VELKOR_ROOM_COUNTS_DOWN          i686, whose six registers the fill
-//                                    all but takes
-// and the spellings VELKOR_INLINE, VELKOR_MAY_ALIAS,
-// VELKOR_MAY_ALIAS_UNALIGNED, VELKOR_EXPECT, the word and pair types, and
-// in_register and unseen, which hide a value from the optimiser.
+// and the spellings VELKOR_INLINE, VELKOR_NOT_FOLDED, VELKOR_MAY_ALIAS,
+// VELKOR_MAY_ALIAS_UNALIGNED, VELKOR_EXPECT, the pair type and its store,
+// subtract_borrows (gcc and clang) and opaque_to_optimiser.
 #ifndef VELKOR_COMPILER_H
 #define VELKOR_COMPILER_H
 
@@ -31,6 +31,15 @@
 #include <stdint.h>
 
 #if defined(__GNUC__) || defined(__clang__)
+
+#if defined(__clang__)
+#define VELKOR_GCC 0
+#define VELKOR_CLANG 1
+#else
+#define VELKOR_GCC 1
+#define VELKOR_CLANG 0
+#endif
+#define VELKOR_CL 0
 
 // gcc's -Og predefines what -O1 does, so the build says so itself
 // (VELKOR_OPTIMIZE_DEBUG, from cmake/flag_facts.cmake).
@@ -67,10 +76,20 @@
 #define VELKOR_PAIR_STORES 0
 #endif
 
-#if defined(__x86_64__) && defined(__ILP32__)
-#define VELKOR_ADDRESS_SIZE_PREFIXES 1
+#if defined(__x86_64__) || defined(__i386__)
+#define VELKOR_X86 1
 #else
-#define VELKOR_ADDRESS_SIZE_PREFIXES 0
+#define VELKOR_X86 0
+#endif
+#if defined(__i386__)
+#define VELKOR_X86_32 1
+#else
+#define VELKOR_X86_32 0
+#endif
+#if defined(__x86_64__) && defined(__ILP32__)
+#define VELKOR_X32 1
+#else
+#define VELKOR_X32 0
 #endif
 
 // No multiply instruction on RISC-V without M, nor on the 68000 and 68010;
@@ -90,24 +109,14 @@
 #define VELKOR_LITTLE_ENDIAN 0
 #endif
 
-#if defined(__clang__)
-#define VELKOR_CLANG_LAYOUT 1
-#else
-#define VELKOR_CLANG_LAYOUT 0
-#endif
-#if defined(__i386__) && !defined(__clang__)
-#define VELKOR_GCC_I686_LAYOUT 1
-#else
-#define VELKOR_GCC_I686_LAYOUT 0
-#endif
-
-#if defined(__i386__)
-#define VELKOR_ROOM_COUNTS_DOWN 1
-#else
-#define VELKOR_ROOM_COUNTS_DOWN 0
-#endif
-
 #define VELKOR_INLINE [[gnu::always_inline]] inline
+// gcc folds functions of the same code into one, which then calls the
+// other: the forms' table keeps each form a function of its own.
+#if __has_cpp_attribute(gnu::no_icf)
+#define VELKOR_NOT_FOLDED [[gnu::no_icf]]
+#else
+#define VELKOR_NOT_FOLDED
+#endif
 // For the types a word or part of one is stored through: a store through
 // one aliases anything, as char does, and an unaligned one goes to any
 // address.
@@ -124,13 +133,11 @@
 
 namespace velkor {
 
-#if VELKOR_ROOM_COUNTS_DOWN
 // Takes part from left; true when that borrows.
 VELKOR_INLINE bool subtract_borrows(size_t &left, size_t part) noexcept
 {
     return __builtin_sub_overflow(left, part, &left);
 }
-#endif
 
 #if VELKOR_PAIR_STORES
 // Two words in one 16-byte SSE2 register, and its store anywhere.
@@ -148,26 +155,10 @@ VELKOR_INLINE void store_pair(char *p, pair_of_words pair) noexcept
 }
 #endif
 
-// On x86 a value passed through here is hidden from the compiler in a
-// register, at no cost: a byte is then loaded and tested in a register, a
-// test that fuses with its branch, where compilers would compare memory
-// with an immediate (cmpb $0, mem), which does not fuse; and the result
-// stays one subtraction in every exit. Elsewhere the plain forms already
-// are the target's shortest.
+// Returns value, which the optimiser can no longer see through: what is
+// built from it stays as written, in a register.
 template <typename T>
-VELKOR_INLINE T in_register(T value) noexcept
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __asm__("" : "+r"(value));
-#endif
-    return value;
-}
-
-// Hides a value from the optimiser on every target, so that what is built
-// from it stays as written: clang folds copies of a byte doubled by shifts
-// back into one multiply.
-template <typename T>
-VELKOR_INLINE T unseen(T value) noexcept
+VELKOR_INLINE T opaque_to_optimiser(T value) noexcept
 {
     __asm__("" : "+r"(value));
     return value;
@@ -176,6 +167,10 @@ VELKOR_INLINE T unseen(T value) noexcept
 } // namespace velkor
 
 #elif defined(_MSC_VER)
+
+#define VELKOR_GCC 0
+#define VELKOR_CLANG 0
+#define VELKOR_CL 1
 
 // cl.exe predefines nothing of its optimisation: the build says what its
 // flags ask (cmake/flag_facts.cmake: /O2 and /Ox VELKOR_OPTIMIZE_SPEED,
@@ -204,15 +199,24 @@ VELKOR_INLINE T unseen(T value) noexcept
 #else
 #define VELKOR_PAIR_STORES 0
 #endif
-#define VELKOR_ADDRESS_SIZE_PREFIXES 0
+#if (defined(_M_X64) && !defined(_M_ARM64EC)) || defined(_M_IX86)
+#define VELKOR_X86 1
+#else
+#define VELKOR_X86 0
+#endif
+#if defined(_M_IX86)
+#define VELKOR_X86_32 1
+#else
+#define VELKOR_X86_32 0
+#endif
+#define VELKOR_X32 0
 #define VELKOR_MULTIPLY_INSTRUCTION 1
 // Every Windows target is little-endian.
 #define VELKOR_LITTLE_ENDIAN 1
-#define VELKOR_CLANG_LAYOUT 0
-#define VELKOR_GCC_I686_LAYOUT 0
-#define VELKOR_ROOM_COUNTS_DOWN 0
 
 #define VELKOR_INLINE __forceinline
+// cl.exe folds no functions; the linker does, with /OPT:ICF.
+#define VELKOR_NOT_FOLDED
 // cl.exe does not reason from types about aliasing, and x64, x86 and
 // ARM64 store a word anywhere.
 #define VELKOR_MAY_ALIAS
@@ -245,10 +249,9 @@ VELKOR_INLINE void store_pair(char *p, pair_of_words pair) noexcept
 }
 #endif
 
-// x64 cl.exe has no inline assembly: the values stay as they are. (Every
-// cl.exe target has a multiply, so nothing needs unseen.)
+// x64 cl.exe has no inline assembly: the value is passed on as it is.
 template <typename T>
-VELKOR_INLINE T in_register(T value) noexcept
+VELKOR_INLINE T opaque_to_optimiser(T value) noexcept
 {
     return value;
 }

@@ -40,7 +40,7 @@ struct unaligned_stores {
     typedef word VELKOR_MAY_ALIAS_UNALIGNED word_store;
     typedef uint32_t VELKOR_MAY_ALIAS_UNALIGNED u32_store;
     typedef uint16_t VELKOR_MAY_ALIAS_UNALIGNED u16_store;
-    static constexpr size_t block = VELKOR_ADDRESS_SIZE_PREFIXES ? 16 : 32;
+    static constexpr size_t block = VELKOR_X32 ? 16 : 32;
     static constexpr bool pairs = false;
 };
 #if VELKOR_PAIR_STORES
@@ -71,6 +71,21 @@ struct fill_pattern<Stores, true> {
     pair_of_words in_pair;
 };
 #endif
+
+// On x86 a value passed through the barrier is hidden from the compiler in
+// a register, at no cost: a byte is then loaded and tested in a register, a
+// test that fuses with its branch, where compilers would compare memory
+// with an immediate (cmpb $0, mem), which does not fuse; and the result
+// stays one subtraction in every exit. Elsewhere the plain forms already
+// are the target's shortest.
+template <typename T>
+VELKOR_INLINE T in_register(T value) noexcept
+{
+    if constexpr (VELKOR_X86)
+        return opaque_to_optimiser(value);
+    else
+        return value;
+}
 
 VELKOR_INLINE bool is_nul(const char *p) noexcept
 {
@@ -190,12 +205,12 @@ VELKOR_INLINE bool fill_rest(char *&s, size_t rest, const fill_pattern<Stores> &
     // out of line, and an absent one costs nothing (calls cut with room
     // for 0 to 4 characters ran at 0.76 of the floor). On gcc's layout,
     // already at the floor, the hint cost up to 0.1.
-    constexpr bool rare = VELKOR_CLANG_LAYOUT && piece >= 8;
+    constexpr bool rare = VELKOR_CLANG && piece >= 8;
     // gcc for i686 lays the piece of 4 out of line, two taken branches
     // where it is there (calls cut with room for 4 to 7 or 20 to 23
     // characters ran at 0.83-0.89 of the floor); told it is likely, gcc
     // keeps it in line like the others.
-    constexpr bool common = VELKOR_GCC_I686_LAYOUT && piece == 4;
+    constexpr bool common = VELKOR_GCC && VELKOR_X86_32 && piece == 4;
     if ((rare     ? VELKOR_EXPECT((rest & piece) != 0, 0)
          : common ? VELKOR_EXPECT((rest & piece) != 0, 1)
                   : (rest & piece) != 0) &&
@@ -211,11 +226,12 @@ template <typename Stores>
 VELKOR_INLINE bool fill_whole_blocks(char *&s, size_t room, const fill_pattern<Stores> &pattern) noexcept
 {
     constexpr size_t kBlock = Stores::block;
-#if VELKOR_ROOM_COUNTS_DOWN
+#if VELKOR_X86_32 && !VELKOR_CL
     // On i686, whose six registers the fill all but takes, the room itself
     // counts down a block at a time, its low bits the rest once it borrows:
     // an end of the blocks beside the room was one more register, saved
-    // and restored in every call. Elsewhere the loop stays as measured.
+    // and restored in every call (measured with gcc). Elsewhere, and with
+    // cl.exe, whose x86 code is not measured, the loop stays as it was.
     if (room >= kBlock) {
         size_t left = room - kBlock;
         do {
@@ -288,13 +304,15 @@ VELKOR_INLINE Word fill_word(int ch) noexcept
         // ~0 / 0xff is 0x01 repeated across a word of any width.
         return ~Word{0} / 0xff * byte;
     } else {
-        // Where a multiply would be a call, the copies double instead.
+        // Where a multiply would be a call, the copies double instead, each
+        // step hidden from the optimiser: clang folds them back into one
+        // multiply.
         static_assert(sizeof(Word) <= 8, "three doublings fill a word");
-        Word value = byte | unseen(byte) << 8;
+        Word value = byte | opaque_to_optimiser(byte) << 8;
         if constexpr (sizeof(Word) > 2)
-            value |= unseen(value) << 16;
+            value |= opaque_to_optimiser(value) << 16;
         if constexpr (sizeof(Word) > 4)
-            value |= unseen(value) << 32;
+            value |= opaque_to_optimiser(value) << 32;
         return value;
     }
 }

@@ -9,7 +9,7 @@ extern "C" {
 
 #define VELKOR_FORM_ROW(name, NAME, kind, here, not_here)                                          \
     VELKOR_ON(VELKOR_FORM_HERE(kind, here),                                                          \
-              size_t velkor_strlset_##name(char *str, int ch, size_t size) noexcept                  \
+              VELKOR_NOT_FOLDED size_t velkor_strlset_##name(char *str, int ch, size_t size) noexcept \
               { return velkor::fill_##name(str, ch, size); })
 #include "form_list.h"
 #undef VELKOR_FORM_ROW

@@ -95,19 +95,22 @@ constexpr velkor_form_number chosen(bool speed) noexcept
     return form;
 }
 
-// An enumerator, not a variable, so that no build keeps it as data.
+// A function, not a variable, so that no build keeps it as data.
+constexpr int shipped() noexcept
+{
 #if defined(VELKOR_FORM)
-enum : int { shipped = VELKOR_FORM };
+    return VELKOR_FORM;
 #else
-enum : int { shipped = chosen(!VELKOR_OPTIMIZED_FOR_DEBUGGING) };
+    return chosen(!VELKOR_OPTIMIZED_FOR_DEBUGGING);
 #endif
+}
 
 static_assert(chosen(false) != VELKOR_FORM_NONE, "form_list.h has no plain form");
-static_assert(shipped > VELKOR_FORM_NONE && shipped < VELKOR_FORM_END,
+static_assert(shipped() > VELKOR_FORM_NONE && shipped() < VELKOR_FORM_END,
               "VELKOR_FORM names no form: give it VELKOR_FORM_NAME, for a row NAME of lib/form_list.h");
 // A form forced where it is not built: the reason.
 #define VELKOR_FORM_ROW(name, NAME, kind, here, not_here)                                          \
-    static_assert(shipped != VELKOR_FORM_##NAME || VELKOR_FORM_HERE(kind, here) == 1,               \
+    static_assert(shipped() != VELKOR_FORM_##NAME || VELKOR_FORM_HERE(kind, here) == 1,               \
                   "VELKOR_FORM: VELKOR_FORM_" #NAME " is not built here: "                          \
                   VELKOR_FORM_NOT_HERE(kind, here, not_here));
 #include "form_list.h"
@@ -120,7 +123,7 @@ VELKOR_INLINE size_t shipped_form(char *str, int ch, size_t size) noexcept
 {
 #define VELKOR_FORM_ROW(name, NAME, kind, here, not_here)                                          \
     VELKOR_ON(VELKOR_FORM_HERE(kind, here),                                                          \
-              if constexpr (forms::shipped == VELKOR_FORM_##NAME) return fill_##name(str, ch, size); else)
+              if constexpr (forms::shipped() == VELKOR_FORM_##NAME) return fill_##name(str, ch, size); else)
 #include "form_list.h"
 #undef VELKOR_FORM_ROW
     return 0;
