@@ -29,13 +29,6 @@ function(velkor_skip_test name reason)
   message(STATUS "velkor: check ${name} skipped: ${reason}")
 endfunction()
 
-# velkor_skip_tests(REASON NAME...): the same for each check named.
-function(velkor_skip_tests reason)
-  foreach(name IN LISTS ARGN)
-    velkor_skip_test(${name} "${reason}")
-  endforeach()
-endfunction()
-
 # velkor_add_program_test(NAME PROGRAM [ARG...]): runs one of this build's
 # programs, through the emulator in a cross build.
 function(velkor_add_program_test name program)
