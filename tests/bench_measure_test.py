@@ -7,7 +7,7 @@ one group to the next and from one run to the next; each case keeping
 every contender's counters and the floor timed beside velkor_strlset;
 and what it keeps of such runs: each figure the median, lowest and
 highest of the runs, each chart's curve one median per length, in order.
-usage: plot_runs_test.py SOURCE_DIR
+usage: bench_measure_test.py SOURCE_DIR
 Nothing is timed: no benchmark runs.
 """
 import os
