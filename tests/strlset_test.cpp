@@ -94,6 +94,8 @@ TEST(Sweep, MatchesModelAtEveryAlignmentLengthAndSize)
     }
 }
 
+// The C++ overloads call velkor_strlset itself, whatever the fill under
+// test, so they run once (velkor_export_suites, tests/CMakeLists.txt).
 TEST(Cxx, ArrayOverloadPassesTheArraySize)
 {
     char field[4] = {'a', 'b', 'c', 'd'}; // unterminated: only the size bounds it
@@ -190,7 +192,8 @@ TEST(Cxx, IsNoexcept)
 
 #if defined(VELKOR_UBSAN)
 // A null str is outside the contract; the header's nonnull lets
-// UndefinedBehaviorSanitizer report it at the call.
+// UndefinedBehaviorSanitizer report it at the call. The call is
+// velkor_strlset's, so the test runs once (velkor_export_suites).
 TEST(NullStringDeathTest, ReportedByUndefinedBehaviorSanitizer)
 {
     // Through a volatile, so that the attribute draws no warning here.
