@@ -92,15 +92,26 @@
 #define VELKOR_X32 0
 #endif
 
-// No multiply instruction on RISC-V without M, nor on the 68000 and 68010;
-// clang calls the C runtime for one there.
+// A multiply of words is a call into the C runtime on RISC-V without M,
+// on the 68000 and 68010, on MSP430 (whose multiplier is a peripheral) and
+// on every AVR (whose multiply, where there is one, is 8 by 8 bits). clang
+// 14's m68k back end cannot select a multiply at all: it stops with an
+// internal error on the 68020 and later.
 #if (defined(__riscv) && !defined(__riscv_mul) && !defined(__riscv_zmmul)) ||                     \
-    (defined(__m68k__) && !defined(__mc68020__) && !defined(__mc68030__) &&                      \
-     !defined(__mc68040__) && !defined(__mc68060__) && !defined(__mcoldfire__) &&                \
-     !defined(__mcpu32__))
+    (defined(__m68k__) && (defined(__clang__) ||                                                  \
+                           (!defined(__mc68020__) && !defined(__mc68030__) && !defined(__mc68040__) && \
+                            !defined(__mc68060__) && !defined(__mcoldfire__) && !defined(__mcpu32__)))) || \
+    defined(__MSP430__) || defined(__AVR__)
 #define VELKOR_MULTIPLY_INSTRUCTION 0
 #else
 #define VELKOR_MULTIPLY_INSTRUCTION 1
+#endif
+
+// Alpha before the EV56 has no byte store: gcc writes a byte by loading,
+// merging and storing its whole quadword, which rewrites the neighbouring
+// bytes under another thread's feet.
+#if defined(__alpha__) && !defined(__alpha_bwx__)
+#error "velkor stores single bytes: on alpha build with -mbwx (EV56 or later), which has byte stores"
 #endif
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
