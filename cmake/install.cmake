@@ -33,11 +33,8 @@ if(velkor_archive)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/velkor.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
-if(NOT VELKOR_PACKAGE)
-  # Packages install the man page compressed (packaging/package.cmake).
-  install(FILES ${PROJECT_SOURCE_DIR}/man/velkor_strlset.3
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/man/velkor_strlset.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velkorConfig.cmake.in
   ${PROJECT_BINARY_DIR}/velkorConfig.cmake

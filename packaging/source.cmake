@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # velkor_source(SOURCE_DIR GIT KIND_VAR TIME_VAR): what the packages are
-# made from, read by the configure, the source archive's step and cpack's
-# post-build step alike. KIND is "archive" for an unpacked source archive,
+# made from, read by the configure, the source archive's step and the
+# packages' step alike. KIND is "archive" for an unpacked source archive,
 # whose packaging/commit.cmake git archive has given the commit's time, or
 # "checkout" for the top of a git checkout, whose HEAD is the commit (GIT
 # is then needed); TIME is the commit's time in seconds.

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks what the package workflow wrote to its build folder (lintian is a check
-# of its own): the two Debian packages' contents, the C and CMake programs
-# of tests/consumers.sh, shared and static, built against nothing but the
-# unpacked packages (pkg-config with a sysroot), and the source archive,
-# in which the README's two commands must work.
+# of its own): the two Debian packages' files and control data, the C and
+# CMake programs of tests/consumers.sh, shared and static, built against
+# nothing but the unpacked packages (pkg-config with a sysroot), and the
+# source archive, in which the README's two commands must work.
 # usage: package_test.sh OUTPUT_DIR SOURCE_DIR LIBDIR CC GENERATOR
 set -euo pipefail
 out=$1 src=$2 libdir=$3 cc=$4 generator=$5
@@ -14,41 +14,75 @@ trap 'exit 130' INT TERM
 step() { echo "== $*"; }
 
 version=$(sed -n 's/^#define VELKOR_VERSION "\(.*\)"$/\1/p' "$src/include/velkor.h")
-runtime=$(ls "$out"/libvelkor1_"$version"_*.deb)
-dev=$(ls "$out"/libvelkor-dev_"$version"_*.deb)
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "include/velkor.h: no VELKOR_VERSION \"X.Y.Z\""; exit 1; }
+debian_version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+[[ $debian_version == "$version"-* ]] || { echo "debian/changelog's version is '$debian_version'"; exit 1; }
+# deb NAME: the one package NAME of this version in OUTPUT_DIR.
+deb() {
+    local found=("$out/$1_${debian_version}"_*.deb)
+    [[ ${#found[@]} == 1 && -f ${found[0]} ]] || { echo "packages $1 in $out: ${found[*]}" >&2; exit 1; }
+    echo "${found[0]}"
+}
+runtime=$(deb libvelkor1)
+dev=$(deb libvelkor-dev)
 
 step "contents"
 for deb in "$runtime" "$dev"; do
     echo "$(basename "$deb"):"
     dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, "  "); print }'
 done
-runtime_listing=$(dpkg-deb -c "$runtime")
-dev_listing=$(dpkg-deb -c "$dev")
-files=$(awk '$6 !~ /\/$/ { print $6 }' <<<"$runtime_listing" | sort | tr '\n' ' ')
-expected="./usr/$libdir/libvelkor.so.1 ./usr/$libdir/libvelkor.so.$version ./usr/share/doc/libvelkor1/changelog.gz ./usr/share/doc/libvelkor1/copyright ./usr/share/lintian/overrides/libvelkor1 "
-[ "$files" = "$expected" ] || { echo "libvelkor1 holds: $files"; echo "expected: $expected"; exit 1; }
+# The files and symbolic links that each package holds, and no others.
+lib=./usr/$libdir
+expected_runtime=(
+    "$lib/libvelkor.so.1" "$lib/libvelkor.so.$version"
+    ./usr/share/doc/libvelkor1/{changelog.Debian.gz,changelog.gz,copyright}
+    ./usr/share/lintian/overrides/libvelkor1
+)
+expected_dev=(
+    ./usr/include/velkor.h
+    "$lib"/{libvelkor.a,libvelkor.so,pkgconfig/velkor.pc}
+    "$lib"/cmake/velkor/{velkorConfig.cmake,velkorConfigVersion.cmake}
+    "$lib"/cmake/velkor/velkor-{shared,static}-targets{,-none}.cmake
+    ./usr/share/doc/libvelkor-dev/{changelog.Debian.gz,changelog.gz,copyright}
+    ./usr/share/doc/libvelkor-dev/examples/{CMakeLists.txt,mask.c}
+    ./usr/share/lintian/overrides/libvelkor-dev
+    ./usr/share/man/man3/velkor_strlset.3.gz
+)
+# holds DEB FILE...: fails unless DEB holds exactly the files FILE...
+holds() {
+    local deb=$1 listing
+    shift
+    listing=$(dpkg-deb -c "$deb")
+    [[ -n $listing ]] || { echo "$(basename "$deb") lists nothing"; exit 1; }
+    diff -u --label expected --label "$(basename "$deb")" <(printf '%s\n' "$@" | LC_ALL=C sort) \
+        <(awk '$6 !~ /\/$/ { print $6 }' <<<"$listing" | LC_ALL=C sort) ||
+        { echo "$(basename "$deb") does not hold the files expected (-), but those marked +"; exit 1; }
+    echo "$(basename "$deb") holds the $# files expected"
+}
+holds "$runtime" "${expected_runtime[@]}"
+holds "$dev" "${expected_dev[@]}"
 mkdir "$work/control"
 dpkg-deb -e "$runtime" "$work/control"
 grep -qx ' velkor_strlset@VELKOR_1.0 1.0.0' "$work/control/symbols" || { echo "symbols file lacks velkor_strlset@VELKOR_1.0"; exit 1; }
 grep -q '^libvelkor 1 libvelkor1' "$work/control/shlibs" || { echo "bad shlibs"; exit 1; }
 grep -qx 'activate-noawait ldconfig' "$work/control/triggers" || { echo "no ldconfig trigger"; exit 1; }
 depends=$(dpkg-deb -f "$dev" Depends)
-grep -qx "libvelkor1 (= $version)" <<<"$depends" || { echo "libvelkor-dev does not depend on libvelkor1 (= $version)"; exit 1; }
-dev_files=$(awk '{print $6}' <<<"$dev_listing")
-grep -qx "./usr/$libdir/libvelkor.a" <<<"$dev_files" || { echo "libvelkor-dev lacks libvelkor.a"; exit 1; }
+grep -qx "libvelkor1 (= $debian_version)" <<<"$depends" || { echo "libvelkor-dev does not depend on libvelkor1 (= $debian_version)"; exit 1; }
 for deb in "$runtime" "$dev"; do
     [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || { echo "$(basename "$deb") is not Multi-Arch: same"; exit 1; }
 done
 # Installed-Size as dpkg-gencontrol counts the files, whatever blocks the
-# filesystem they were built on gives them.
+# filesystem they were built on gives them: the package's files and its
+# control files, all but control and md5sums, which come after the count.
 mkdir -p "$work/gencontrol/debian"
-dpkg-deb --fsys-tarfile "$runtime" | tar -xOf - ./usr/share/doc/libvelkor1/changelog.gz | gzip -dc \
+dpkg-deb --fsys-tarfile "$runtime" | tar -xOf - ./usr/share/doc/libvelkor1/changelog.Debian.gz | gzip -dc \
     >"$work/gencontrol/debian/changelog"
 printf 'Source: velkor\nMaintainer: %s\n\nPackage: %s\nArchitecture: any\nDescription: %s\n' \
     "$(dpkg-deb -f "$runtime" Maintainer)" package sizes >"$work/gencontrol/debian/control"
 for deb in "$runtime" "$dev"; do
     rm -rf "$work/gencontrol/tree"
-    dpkg-deb -x "$deb" "$work/gencontrol/tree"
+    dpkg-deb --raw-extract "$deb" "$work/gencontrol/tree"
+    rm "$work/gencontrol/tree/DEBIAN/control" "$work/gencontrol/tree/DEBIAN/md5sums"
     counted=$(cd "$work/gencontrol" && dpkg-gencontrol -ppackage -Ptree -O)
     counted=$(sed -n 's/^Installed-Size: //p' <<<"$counted")
     [[ $counted =~ ^[0-9]+$ ]] || { echo "dpkg-gencontrol gives no Installed-Size for $(basename "$deb")"; exit 1; }

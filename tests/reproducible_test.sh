@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the release artefacts of the commit three times and requires the
-# same bytes: from two clones, a second apart, under different umasks,
-# with files dated a day before the commit and now, the first dated by the
-# commit and the second by SOURCE_DATE_EPOCH set to its time and by a user
-# with their own git configuration, the second on another filesystem
-# (tmpfs where the first is on disk) where one is there; and from the
-# first build's source archive, unpacked, dated by what it carries. Then,
-# in the first build: SHA256SUMS matches the artefacts, and every member
-# of each is dated by the commit, owned by root and in sorted order.
-# usage: reproducible_test.sh SOURCE_DIR C_COMPILER CXX_COMPILER
+# Builds the release artefacts of the commit three times and the Debian
+# packages a fourth, and requires the same bytes: from two clones, a
+# second apart, under different umasks, with files dated a day before the
+# commit and now, the first dated by the commit and running the suite
+# under dh_auto_test, the second dated by SOURCE_DATE_EPOCH set to its
+# time, with nocheck and by a user with their own git configuration, on
+# another filesystem (tmpfs where the first is on disk) where one is
+# there; from the first build's source archive, unpacked, dated by what it
+# carries; and by dpkg-buildpackage -b straight in a third clone. Then, in
+# the first build: SHA256SUMS matches the artefacts, and every member of
+# each is dated by the commit, owned by root and in sorted order.
+# usage: reproducible_test.sh SOURCE_DIR
 set -euo pipefail
-src=$1 cc=$2 cxx=$3
+src=$1
 work=$(mktemp -d)
 elsewhere=""
 trap 'rm -rf "$work" ${elsewhere:+"$elsewhere"}' EXIT
@@ -51,17 +53,19 @@ clone() {
     git clone --quiet --shared --no-checkout "$src" "$1"
     git -C "$1" checkout --quiet --detach "$commit"
 }
-# build DIR UMASK FILE_TIME [ENV...]: the package preset's configure,
-# build and cpack steps in the source tree DIR, whose files are first
-# dated FILE_TIME (as date -d takes it).
+# The builds after the first leave the suite out: the packages must not
+# depend on it.
+nocheck=DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck"
+# build DIR UMASK FILE_TIME [ENV...]: the package preset's configure and
+# build steps in the source tree DIR, whose files are first dated
+# FILE_TIME (as date -d takes it).
 build() {
     local tree=$1 mask=$2 time=$3
     shift 3
     find "$tree" -path "$tree/.git" -prune -o -exec touch --no-dereference --date="$time" {} +
     if ! (cd "$tree" && umask "$mask" &&
-          env "$@" cmake --preset package -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
-          env "$@" cmake --build --preset package &&
-          env "$@" cpack --preset package) >"$tree.log" 2>&1; then
+          env "$@" cmake --preset package &&
+          env "$@" cmake --build --preset package) >"$tree.log" 2>&1; then
         cat "$tree.log"
         echo "building the artefacts in $tree failed"
         exit 1
@@ -78,13 +82,13 @@ sleep 1
 # The second is built by a user whose git configuration would change the
 # archive's modes and line endings.
 printf '[tar]\n\tumask = 0077\n[core]\n\tautocrlf = true\n' >"$work/gitconfig"
-build "$second" 077 now SOURCE_DATE_EPOCH="$epoch" GIT_CONFIG_GLOBAL="$work/gitconfig"
+build "$second" 077 now SOURCE_DATE_EPOCH="$epoch" GIT_CONFIG_GLOBAL="$work/gitconfig" "$nocheck"
 one=$first/build/package two=$second/build/package
 
 [[ -s $one/SHA256SUMS ]] || { echo "no SHA256SUMS in $one"; exit 1; }
 mapfile -t names < <(awk '{ print $2 }' "$one/SHA256SUMS")
 listed=$(printf '%s\n' "${names[@]}" | sed -E 's/_[^_]+_[^_]+\.deb$/.deb/; s/-[0-9.]+\.tar\.gz$/.tar.gz/' | sort | tr '\n' ' ')
-[[ $listed == "libvelkor-dev.deb libvelkor1.deb velkor.tar.gz " ]] ||
+[[ $listed == "libvelkor-dev.deb libvelkor1-dbgsym.deb libvelkor1.deb velkor.tar.gz " ]] ||
     { echo "SHA256SUMS lists: ${names[*]}"; exit 1; }
 (cd "$one" && sha256sum --check --strict SHA256SUMS)
 
@@ -97,12 +101,25 @@ mkdir "$work/unpacked"
 (umask 027 && tar -xzf "$one/$archived" -C "$work/unpacked")
 unpacked=$work/unpacked/${archived%.tar.gz}
 [[ -d $unpacked ]] || { echo "$archived does not unpack to ${archived%.tar.gz}/"; exit 1; }
-build "$unpacked" 027 now -u SOURCE_DATE_EPOCH GIT_DIR=/nonexistent
+build "$unpacked" 027 now -u SOURCE_DATE_EPOCH GIT_DIR=/nonexistent "$nocheck"
 three=$unpacked/build/package
 
+# The fourth: dpkg-buildpackage as docs/install.md has it, in the top of a
+# checkout, which writes the packages to the folder above it.
+four=$work/checkout
+clone "$four/velkor"
+if ! (cd "$four/velkor" && env SOURCE_DATE_EPOCH="$epoch" "$nocheck" dpkg-buildpackage -us -uc -b) \
+        >"$four.log" 2>&1; then
+    tail -n 60 "$four.log"
+    echo "dpkg-buildpackage -b in $four/velkor failed"
+    exit 1
+fi
+
 status=0
-for other in "$two" "$three"; do
+for other in "$two" "$three" "$four"; do
     for name in SHA256SUMS "${names[@]}"; do
+        # The fourth build writes packages only.
+        [[ $other != "$four" || $name == *.deb ]] || continue
         if cmp "$one/$name" "$other/$name"; then
             echo "same bytes: $name in $other"
             continue
