@@ -7,7 +7,7 @@
 # alone; and the source archive, in which the README's commands must work.
 add_test(NAME package
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
-          lib/${VELKOR_DEB_MULTIARCH} ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR})
+          lib/${VELKOR_DEB_MULTIARCH} ${VELKOR_DEB_VERSION} ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR})
 set_tests_properties(package PROPERTIES TIMEOUT 3000)
 # The whole upload, the source package included: no error, warning or
 # pedantic tag that debian/ does not override with its reason. Info tags

@@ -5,9 +5,9 @@
 # CMake programs of tests/consumers.sh, shared and static, built against
 # nothing but the unpacked packages (pkg-config with a sysroot), and the
 # source archive, in which the README's two commands must work.
-# usage: package_test.sh OUTPUT_DIR SOURCE_DIR LIBDIR CC GENERATOR
+# usage: package_test.sh OUTPUT_DIR SOURCE_DIR LIBDIR DEBIAN_VERSION CC GENERATOR
 set -euo pipefail
-out=$1 src=$2 libdir=$3 cc=$4 generator=$5
+out=$1 src=$2 libdir=$3 debian_version=$4 cc=$5 generator=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
@@ -15,8 +15,6 @@ step() { echo "== $*"; }
 
 version=$(sed -n 's/^#define VELKOR_VERSION "\(.*\)"$/\1/p' "$src/include/velkor.h")
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "include/velkor.h: no VELKOR_VERSION \"X.Y.Z\""; exit 1; }
-debian_version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
-[[ $debian_version == "$version"-* ]] || { echo "debian/changelog's version is '$debian_version'"; exit 1; }
 # deb NAME: the one package NAME of this version in OUTPUT_DIR.
 deb() {
     local found=("$out/$1_${debian_version}"_*.deb)
