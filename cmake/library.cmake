@@ -8,19 +8,24 @@ include(CheckCXXCompilerFlag)
 
 # Control-flow protection where the CPU has it: IBT and shadow stacks on
 # x86, BTI and return-address signing on aarch64. A process keeps them
-# only if every object it loads is marked (ELF's property notes).
+# only if every object it loads is marked (ELF's property notes). Each
+# pair is a processor's name (a regular expression, for CMake and the
+# checks alike) and its flag.
+set(velkor_control_flow_flags
+  "^(x86_64|AMD64|i[3-6]86|x86)$" -fcf-protection=full
+  "^(aarch64|arm64)$" -mbranch-protection=standard)
 set(velkor_control_flow_flag "")
 if(VELKOR_GNU_STYLE AND NOT WIN32 AND NOT APPLE AND NOT CMAKE_SYSTEM_NAME STREQUAL "Generic")
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86|x86)$")
-    check_cxx_compiler_flag(-fcf-protection=full VELKOR_HAVE_CONTROL_FLOW_PROTECTION)
-    set(velkor_control_flow_flag -fcf-protection=full)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-    check_cxx_compiler_flag(-mbranch-protection=standard VELKOR_HAVE_CONTROL_FLOW_PROTECTION)
-    set(velkor_control_flow_flag -mbranch-protection=standard)
-  endif()
-  if(NOT VELKOR_HAVE_CONTROL_FLOW_PROTECTION)
-    set(velkor_control_flow_flag "")
-  endif()
+  set(pairs ${velkor_control_flow_flags})
+  while(pairs)
+    list(POP_FRONT pairs processor flag)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "${processor}")
+      check_cxx_compiler_flag(${flag} VELKOR_HAVE_CONTROL_FLOW_PROTECTION)
+      if(VELKOR_HAVE_CONTROL_FLOW_PROTECTION)
+        set(velkor_control_flow_flag ${flag})
+      endif()
+    endif()
+  endwhile()
   # A subproject leaves the parent's cache as it found it.
   if(NOT PROJECT_IS_TOP_LEVEL)
     unset(VELKOR_HAVE_CONTROL_FLOW_PROTECTION CACHE)
@@ -32,14 +37,41 @@ endif()
 # sees the one list: the tests' builds of the forms and the trace's clang
 # objects read it from here.
 add_library(velkor_options INTERFACE)
+set(velkor_gnu_options -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti)
+# The same in cl.exe's spelling, with no C runtime named in the objects
+# (/Zl), and Control Flow Guard's tables in them (/guard:cf); the C++ ones
+# apart, as cmake/load_config.c is C.
+set(velkor_msvc_options /W4 /Zl /guard:cf)
+set(velkor_msvc_cxx_options /EHs-c- /GR-)
 if(VELKOR_GNU_STYLE)
-  target_compile_options(velkor_options INTERFACE
-    -Wall -Wextra -Wpedantic -fno-exceptions -fno-rtti ${velkor_control_flow_flag})
+  target_compile_options(velkor_options INTERFACE ${velkor_gnu_options} ${velkor_control_flow_flag})
 elseif(VELKOR_MSVC_STYLE)
-  # The same in cl.exe's spelling, with no C runtime named in the objects
-  # (/Zl), and Control Flow Guard's tables in them (/guard:cf).
   target_compile_options(velkor_options INTERFACE
-    /W4 $<$<COMPILE_LANGUAGE:CXX>:/EHs-c- /GR-> /Zl /guard:cf)
+    ${velkor_msvc_options} $<$<COMPILE_LANGUAGE:CXX>:${velkor_msvc_cxx_options}>)
+endif()
+# The options for tests/check_objects.sh, which compiles the sources itself
+# for other CPUs and in cl.exe's spelling: library_options.txt in the
+# build's top folder, a line "KEY OPTION..." each. gnu: every object, with
+# the C++ standard and visibility that CMake adds here (the standard
+# without GNU's extensions, CXX_EXTENSIONS below); pic: but on bare metal;
+# msvc: every object in cl.exe's spelling, the standard as CMake gives
+# cl.exe; control-flow PROCESSOR FLAG: the flag for a processor whose name
+# matches PROCESSOR.
+if(VELKOR_GNU_STYLE)
+  string(JOIN " " velkor_options_text
+    "# The library's compile options, from cmake/library.cmake: KEY OPTION...\n"
+    gnu ${CMAKE_CXX20_STANDARD_COMPILE_OPTION} ${CMAKE_CXX_COMPILE_OPTIONS_VISIBILITY}hidden
+    ${CMAKE_CXX_COMPILE_OPTIONS_VISIBILITY_INLINES_HIDDEN} ${velkor_gnu_options} "\n"
+    pic ${CMAKE_CXX_COMPILE_OPTIONS_PIC} "\n"
+    msvc /std:c++20 ${velkor_msvc_options} ${velkor_msvc_cxx_options} "\n")
+  set(pairs ${velkor_control_flow_flags})
+  while(pairs)
+    list(POP_FRONT pairs processor flag)
+    string(APPEND velkor_options_text "control-flow ${processor} ${flag}\n")
+  endwhile()
+  string(REPLACE "\n " "\n" velkor_options_text "${velkor_options_text}")
+  string(REPLACE " \n" "\n" velkor_options_text "${velkor_options_text}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/library_options.txt CONTENT "${velkor_options_text}")
 endif()
 # What the flags of each build type and the options of the target compiled
 # (a parent's directory options, target_compile_options, what it links)
@@ -127,6 +159,8 @@ function(velkor_add_library target type)
       $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   endif()
   target_compile_features(${target} PRIVATE cxx_std_20)
+  # Standard C++20, as tests/check_objects.sh compiles it (library_options.txt).
+  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
   target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:velkor_options>)
   # Only what the header marks for export is visible, and the library needs
   # no C++ runtime. Position-independent everywhere but bare metal, which

@@ -20,26 +20,31 @@
 #   COMPILE_COMMANDS). LIBRARY: the shared library, DLL or static archive,
 #   or a program that links the static library (link-time optimisation:
 #   the objects hold the compiler's IR, the program the code, no marks).
-# usage: check_objects.sh forms SOURCE_DIR COMPILE_COMMANDS NM OBJDUMP READELF FORMS_OBJECT SHIPPED_OBJECT OPTIONS
-#   The tests' build of every form (lib/form_list.h) against the shipped
-#   object: both compiled with every option of the library's list
-#   (OPTIONS, ;-separated as CMake lists them), the forms' with every
-#   option the shipped one is; marked as the shipped one is, and on x86
-#   each form entered through endbr where velkor_strlset is; no call; each
-#   form that runs here within the budget.
-# usage: check_objects.sh compile SOURCE_DIR CMAKE [TARGET...]
-#   Compiles the library's sources itself, as the library's build compiles
-#   them (the flags' facts from cmake/flag_facts.cmake), for each TARGET
-#   of the table (without one: every target used by "compile") at every
-#   level of its style: the forms' table, each form forced and
-#   velkor_strlset as shipped. Each within its stack and code budget (the
-#   stack from -fstack-usage), calling nothing, marked; a block form
-#   forced where shipped_form.h does not build it is refused with its
-#   #error, at a level that ships the plain pass naming VELKOR_FORM_PLAIN;
-#   velkor_strlset is the form the level ships; a VELKOR_FORM without a
-#   value is an error; for the targets used by "kernel", a user of the
-#   header compiles with VELKOR_NO_SPAN. Prints a table of code/stack
-#   bytes per form.
+# usage: check_objects.sh forms SOURCE_DIR FORMS_TXT COMPILE_COMMANDS NM OBJDUMP READELF FORMS_OBJECT SHIPPED_OBJECT OPTIONS
+#   The tests' build of every form (FORMS_TXT: the build's forms.txt)
+#   against the shipped object: both compiled with every option of the
+#   library's list (OPTIONS, ;-separated as CMake lists them), the forms'
+#   with every option the shipped one is; marked as the shipped one is, and
+#   on x86 each form entered through endbr where velkor_strlset is; no
+#   call; each form that runs here within the budget.
+# usage: check_objects.sh compile SOURCE_DIR CMAKE FORMS_TXT OPTIONS_TXT --use USE | TARGET...
+#                                 [--run X32_SWEEP VALGRIND [VALGRIND_OPTION...]]
+#   Compiles the library's sources itself with the library's options as
+#   the build lists them (OPTIONS_TXT, its library_options.txt; the flags'
+#   facts from cmake/flag_facts.cmake), for each TARGET of the table, or
+#   each used by USE, at every level of its style (GNU's, or cl.exe's for
+#   clang-cl rows, with GNU's spellings poisoned): the forms' table, each
+#   form forced and velkor_strlset as shipped. Each within its stack and
+#   code budget, calling nothing, marked; a form forced where
+#   shipped_form.h does not build it is refused by its static_assert,
+#   with the reason, never a plain form, every block form where the
+#   level's row says so; velkor_strlset is the form the level ships; a
+#   VELKOR_FORM without a value is an error; for the targets used by
+#   "kernel", a user of the header compiles with VELKOR_NO_SPAN; for
+#   clang-cl rows, the header under every C and C++ standard. With --run,
+#   the code of velkor_strlset and of each form of the x32 rows' objects
+#   is run by X32_SWEEP, natively and under valgrind. Prints a table of
+#   code/stack bytes per form.
 set -euo pipefail
 trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 here=$(cd "$(dirname "$0")" && pwd)
@@ -51,9 +56,6 @@ src=$(cd "$2" && pwd)
 shift 2
 status=0
 fail() { echo "FAIL: $*"; status=1; }
-# The forms, as lib/form_list.h names them.
-read -r -a forms <<<"$(sed -n 's/^VELKOR_FORM_ROW(\([a-z0-9_]*\), .*/\1/p' "$src/lib/form_list.h" | tr '\n' ' ')"
-[ ${#forms[@]} -gt 0 ] || { echo "FAIL: lib/form_list.h names no form"; exit 1; }
 
 # The compile command of an object, from compile_commands.json.
 command_of() {
@@ -178,9 +180,10 @@ library() {
 }
 
 forms() {
-    commands=$1
-    binutils "$2" "$3" "$4"
-    local forms_object=$5 shipped_object=$6 options=$7
+    read_forms "$1" || exit 1
+    commands=$2
+    binutils "$3" "$4" "$5"
+    local forms_object=$6 shipped_object=$7 options=$8
     [ -s "$commands" ] || { echo "FAIL: no compile commands in $commands"; exit 1; }
     # Every option of the library's list reaches both objects, and every
     # option the shipped object is compiled with (the build type's, the
@@ -240,27 +243,159 @@ forms() {
     [ $status != 0 ] || echo "form checks passed ($format, $level, at most $budget bytes): ${checked[*]}; every option of the library's, its marks '$(marks_of "$shipped_object" | tr '\n' ' ')', no call"
 }
 
+# GNU spellings cl.exe does not know, poisoned in its rows' compiles.
+poisoned="__attribute__ __asm__ __asm asm __builtin_expect __builtin_sub_overflow __builtin_memcpy
+    __builtin_memset __builtin_unreachable __vector_size__ __may_alias__ __typeof__ __extension__
+    __has_builtin __has_attribute __int128 gnu"
+
+# prelude CLANG_CL FILE TRIPLE LANGUAGE CPLUSPLUS: for a clang-cl row, the
+# header forced into every compile, so that the source takes its cl.exe
+# branch and any GNU spelling left there is an error. It includes the
+# standard headers the library uses while clang's macros still stand (there
+# is no Windows SDK: clang's own, freestanding), then removes every
+# predefined macro that starts with __ but the standard's (cl.exe defines
+# none of the rest) and those of the types and limits that clang's
+# <stddef.h> reads each time it is included, and poisons GNU's spellings.
+# CPLUSPLUS, where given, is the __cplusplus cl.exe has without
+# /Zc:__cplusplus.
+prelude() {
+    local clang_cl=$1 file=$2 triple=$3 language=$4 cplusplus=$5 macros spelling
+    : >empty.c
+    macros=$("$clang_cl" --target="$triple" "$language" /std:"$([ "$language" = /TC ] && echo c17 || echo c++20)" \
+        -Xclang -ffreestanding -Xclang -dM /E -- empty.c 2>&1)
+    grep -q '^#define _MSC_VER ' <<<"$macros" || { fail "clang-cl printed no macros for $triple: $macros"; return 1; }
+    {
+        echo '#include <stddef.h>'
+        echo '#include <stdint.h>'
+        [[ $triple != x86_64-* ]] || echo '#include <emmintrin.h>'
+        echo '#pragma clang diagnostic ignored "-Wbuiltin-macro-redefined"'
+        awk '$1 == "#define" { name = $2; sub(/\(.*/, "", name)
+                 if (name ~ /^__/ && name !~ /^__(cplusplus|STDC.*)$/ && name !~ /_(TYPE|MAX|WIDTH|C_SUFFIX|FMT.|C)__$/)
+                     print "#undef " name }' <<<"$macros"
+        [ -z "$cplusplus" ] || { echo '#undef __cplusplus'; echo "#define __cplusplus $cplusplus"; }
+        # Those that are macros go first, as a macro cannot be poisoned.
+        for spelling in $poisoned; do echo "#undef $spelling"; done
+        echo "#pragma GCC poison $(tr -s ' \n' ' ' <<<"$poisoned")"
+    } >"$file"
+}
+
+# msvc_header CLANG_CL TRIPLE: the header in cl.exe's spelling as C11 and
+# C17, and as C++14, 17 and 20 with and without /Zc:__cplusplus, each with
+# and without VELKOR_STATIC, with the same noexcept declaration as the
+# library's.
+msvc_header() {
+    local clang_cl=$1 triple=$2 std macro zc old header
+    cat >use.c <<'C'
+#include <velkor.h>
+size_t use(char *s);
+size_t use(char *s) { return velkor_strlset(s, '*', 8); }
+C
+    cat >use.cpp <<'CXX'
+extern "C" {
+#include <velkor.h>
+}
+static_assert(noexcept(velkor_strlset(nullptr, 0, 0)), "velkor_strlset is declared noexcept");
+extern "C" VELKOR_EXPORT size_t velkor_strlset(char *str, int ch, size_t size) noexcept;
+size_t use(char *s);
+size_t use(char *s) { char a[4] = "abc"; return velkor_strlset(s, '*', 8) + velkor::strlset(a, '-'); }
+CXX
+    prelude "$clang_cl" c.h "$triple" /TC "" || { fail "no prelude for C"; return; }
+    for std in c11 c17; do
+        for macro in "" /DVELKOR_STATIC; do
+            "$clang_cl" --target="$triple" /TC /std:$std /W4 /WX -Xclang -ffreestanding /FIc.h \
+                /I"$src/include" $macro /c /Fouse.obj -- use.c >errors 2>&1 ||
+                fail "the header as C, /std:$std $macro: $(head -5 errors)"
+        done
+    done
+    prelude "$clang_cl" 199711.h "$triple" /TP 199711L || { fail "no prelude for C++"; return; }
+    for std in c++14 c++17 c++20; do
+        case $std in c++14) old=201402L ;; c++17) old=201703L ;; c++20) old=202002L ;; esac
+        for zc in "" /Zc:__cplusplus; do
+            header=199711.h
+            [ -z "$zc" ] || header=prelude.h
+            for macro in "" /DVELKOR_STATIC; do
+                "$clang_cl" --target="$triple" /TP /std:$std /permissive- /W4 /WX -Xclang -ffreestanding $zc \
+                    /FI"$header" /I"$src/include" $macro /c /Fouse.obj -- use.cpp >errors 2>&1 ||
+                    fail "the header as C++, /std:$std (_MSVC_LANG $old) ${zc:-without /Zc:__cplusplus} $macro: $(head -5 errors)"
+            done
+        done
+    done
+}
+
+# run_x32 OBJECT SYMBOL...: x32 code run where no x32 program can: each
+# SYMBOL of OBJECT's .text, mapped below 4 GiB by x32_sweep, checked
+# against the reference pass natively and with its string fenced under
+# valgrind. The code must need no relocation, to be run where it is
+# loaded.
+run_x32() {
+    local object=$1 symbol found result relocations
+    shift
+    relocations=$("$readelf" -rW "$object")
+    if grep -q "Relocation section '.rela.text" <<<"$relocations"; then
+        fail "${object##*/}'s code needs relocations: $(grep -A3 '.rela.text' <<<"$relocations" | tr '\n' ' ')"
+        return
+    fi
+    "${objdump%objdump}objcopy" -O binary --only-section=.text "$object" "${object%.o}.text"
+    for symbol; do
+        found=$(symbol_of "$object" "$symbol") || { fail "no $symbol in ${object##*/} to run"; continue; }
+        if result=$("$x32_sweep" "${object%.o}.text" "0x${found% *}" 2>&1) &&
+            result=$result$'\n'$("${valgrind[@]}" "$x32_sweep" "${object%.o}.text" "0x${found% *}" 2>&1); then
+            ran=$((ran + 1))
+        else
+            fail "$symbol run from ${object##*/}: $(head -20 <<<"$result")"
+        fi
+    done
+}
+
 # compile: one target at one level, into its directory: a row of the
-# table in row, and each failure a line of fail.
+# table in row, each failure a line of fail, and the number of fills run
+# (x32) in ran.
 measure() {
     local name=$1 uses=$2 triple=$3 compiler=$4 fast=$5 flags=$6 level=$7 dir=$8
-    local tools cxx
+    local tools cxx prefix='' style=gnu ext=o ran=0
     tools=$(row_tools "$compiler" "$triple")
     IFS='|' read -r cxx nm objdump readelf <<<"$tools"
-    local -a cxx_command
-    read -r -a cxx_command <<<"$cxx $flags"
     mkdir -p "$dir"
     cd "$dir"
     fail() { echo "FAIL $name $level: $*" >>fail; }
-    local -a facts
-    read -r -a facts <<<"$("$cmake" -DFLAGS="$flags $level" -P "$src/cmake/flag_facts.cmake")"
-    local -a all=("${cxx_command[@]}" "${common[@]}" "$level" "${facts[@]}")
-    local code_max stack_max ships thunk=()
+    local -a command own facts all position=()
+    read -r -a command <<<"$cxx"
+    read -r -a own <<<"$flags"
+    if [ "$compiler" = clang-cl ]; then
+        style=msvc ext=obj
+        # x86's C names start with _.
+        [[ $triple != i?86-* ]] || prefix=_
+        prelude "${command[0]}" prelude.h "$triple" /TP "" || { echo "| $name | $level | - |" >row; return; }
+        read -r -a facts <<<"$("$cmake" -DFLAGS="$level" -DSTYLE=MSVC -P "$src/cmake/flag_facts.cmake")"
+        all=("${command[@]}" "${msvc_options[@]}" "${own[@]}" /permissive- /WX "$level" "${facts[@]}"
+            -Xclang -ffreestanding /FIprelude.h /clang:-fstack-usage /I"$src/include" /I"$src/lib")
+    else
+        [[ ,$uses, == *,bare,* || ,$uses, == *,kernel,* ]] || position=("${pic_options[@]}")
+        read -r -a facts <<<"$("$cmake" -DFLAGS="$flags $level" -P "$src/cmake/flag_facts.cmake")"
+        # shellcheck disable=SC2046 # a flag or none
+        all=("${command[@]}" "${gnu_options[@]}" "${position[@]}" $(control_flow_flag "$triple") "${own[@]}"
+            -Werror -fstack-usage "$level" "${facts[@]}" -I"$src/include" -I"$src/lib")
+    fi
+    # build OBJECT SOURCE [OPTION...]: SOURCE of lib/ compiled, its stack
+    # usage beside OBJECT, its errors in errors.
+    build() {
+        local object=$1 source=$2
+        shift 2
+        if [ $style = msvc ]; then
+            # clang-cl writes the stack usage into the working directory.
+            "${all[@]}" "$@" /c /Fo"$object" -- "$src/lib/$source" >errors 2>&1 &&
+                mv "${source%.cpp}.su" "${object%.obj}.su"
+        else
+            "${all[@]}" "$@" -c "$src/lib/$source" -o "$object" 2>errors
+        fi
+    }
+    local code_max stack_max ships blocks thunk=()
     code_max=$(code_budget "$level") stack_max=$(stack_budget) ships=$(level_ships "$level" "$fast")
+    blocks=$(level_blocks "$level")
     # bounds_of OBJECT SYMBOL: its code bytes and stack bytes, or a failure.
     bounds_of() {
         local size stack
-        size=$(code_size "$1" "$2") && stack=$(stack_of "${1%.o}.su" "$2") ||
+        size=$(code_size "$1" "$prefix$2") && stack=$(stack_of "${1%.*}.su" "$2") ||
             { fail "no size or stack usage for $2 in $1"; echo "?"; return; }
         [ "$size" -le "$code_max" ] || fail "$2 is $size bytes of code, more than $code_max"
         [ "$stack" -le "$stack_max" ] || fail "$2 takes $stack bytes of stack, more than $stack_max"
@@ -278,85 +413,117 @@ measure() {
     }
     # The forms' table: each form built here, or not, for the reason
     # shipped_form.h gives.
-    if ! "${all[@]}" -I"$src/lib" -c "$src/lib/form_table.cpp" -o forms.o 2>errors; then
-        fail "the forms' table does not compile: $(head -3 errors)"
+    if ! build "forms.$ext" form_table.cpp; then
+        fail "the forms' table does not compile: $(grep -m3 error errors || head -3 errors)"
         echo "| $name | $level | - | - | - | - | - |" >row
         return
     fi
     # gcc's -O0 -fPIC on i686 calls the GOT's thunk in every function.
-    [[ $(format_of forms.o) != elf32-i386 || $level != -O0 ]] || thunk=(--pc-thunk)
-    local row="" shipped="" form object built symbols in_table=()
-    symbols=$("$nm" forms.o)
+    [[ $(format_of "forms.$ext") != elf32-i386 || $level != -O0 ]] || thunk=(--pc-thunk)
+    local row="" shipped="" form object built symbols reason in_table=()
+    symbols=$("$nm" "forms.$ext")
     for form in "${forms[@]}"; do
-        built=$(awk -v name="velkor_strlset_$form" '$NF == name { print "yes" }' <<<"$symbols")
-        [ -z "$built" ] || in_table+=("velkor_strlset_$form")
+        built=$(awk -v name="${prefix}velkor_strlset_$form" '$NF == name { print "yes" }' <<<"$symbols")
+        [ -z "$built" ] || in_table+=("${prefix}velkor_strlset_$form")
         # Forced, the form builds where the table has it, and nowhere else.
-        object=forced_$form.o
+        object=forced_$form.$ext
         local upper=${form^^}
-        if "${all[@]}" -DVELKOR_FORM="VELKOR_FORM_$upper" -I"$src/include" \
-            -c "$src/lib/velkor_strlset.cpp" -o "$object" 2>errors; then
-            checked "$object" "VELKOR_FORM_$upper" velkor_strlset
+        if build "$object" velkor_strlset.cpp -DVELKOR_BUILDING -DVELKOR_FORM="VELKOR_FORM_$upper"; then
+            checked "$object" "VELKOR_FORM_$upper" "${prefix}velkor_strlset"
             row="$row | $(bounds_of "$object" velkor_strlset)"
             if [ -n "$built" ]; then
-                bounds_of forms.o "velkor_strlset_$form" >/dev/null
+                bounds_of "forms.$ext" "velkor_strlset_$form" >/dev/null
             else
                 fail "VELKOR_FORM_$upper builds, but the forms' table has no $form form here"
             fi
-        elif grep -q '#error "VELKOR_FORM: ' errors && [ -z "$built" ]; then
-            # The target's fastest form, where the level ships the plain
-            # pass: that is the reason.
-            [ "$ships" != plain ] || [ "$form" != "$fast" ] || grep -q '#error "VELKOR_FORM: .*VELKOR_FORM_PLAIN' errors ||
-                fail "VELKOR_FORM_$upper is refused without naming VELKOR_FORM_PLAIN: $(grep -m1 '#error' errors)"
+            [ "${form_kind[$form]}" = plain ] || [ "$blocks" != refused ] ||
+                fail "VELKOR_FORM_$upper, of kind block, builds at $level"
+        elif reason=$(grep -m1 -oE "VELKOR_FORM: VELKOR_FORM_$upper is not built here: [^\"]*[[:alnum:])]" errors) &&
+            [ -z "$built" ]; then
+            # Refused, with its reason; never a plain form, which is built
+            # at every level, everywhere.
+            [ "${form_kind[$form]}" != plain ] || fail "VELKOR_FORM_$upper, of kind plain, is refused: ${reason#*: }"
+            rm -f "$object"
             row="$row | refused"
         else
-            fail "VELKOR_FORM_$upper does not compile: $(grep -m3 error errors || head -3 errors)"
+            fail "VELKOR_FORM_$upper does not compile, or is refused without its reason: $(grep -m3 error errors || head -3 errors)"
+            rm -f "$object"
             row="$row | -"
         fi
     done
     if [ ${#in_table[@]} -gt 0 ]; then
-        checked forms.o "the forms' object" "${in_table[@]}"
+        checked "forms.$ext" "the forms' object" "${in_table[@]}"
     else
         fail "the forms' table builds no form"
     fi
     # The shipped form: the forced form whose code it is.
-    "${all[@]}" -I"$src/include" -c "$src/lib/velkor_strlset.cpp" -o shipped.o 2>errors ||
+    build "shipped.$ext" velkor_strlset.cpp -DVELKOR_BUILDING ||
         { fail "velkor_strlset.cpp does not compile: $(head -3 errors)"; echo "| $name | $level | - $row |" >row; return; }
-    checked shipped.o velkor_strlset velkor_strlset
+    checked "shipped.$ext" velkor_strlset "${prefix}velkor_strlset"
     # Where two forms compile to the same code (gcc's pairs and unaligned
     # words), the one expected is the one shipped.
     local code
-    code=$(code_of shipped.o velkor_strlset)
+    code=$(code_of "shipped.$ext" "${prefix}velkor_strlset")
     for form in "$ships" "${forms[@]}"; do
-        [ -f "forced_$form.o" ] || continue
-        [ "$code" != "$(code_of "forced_$form.o" velkor_strlset)" ] || { shipped=$form; break; }
+        [ -f "forced_$form.$ext" ] || continue
+        [ "$code" != "$(code_of "forced_$form.$ext" "${prefix}velkor_strlset")" ] || { shipped=$form; break; }
     done
     [ "$shipped" = "$ships" ] || fail "velkor_strlset is the ${shipped:-unknown} form, not the $ships one"
-    echo "| $name | $level | ${shipped:-?} | $(bounds_of shipped.o velkor_strlset)$row |" >row
+    echo "| $name | $level | ${shipped:-?} | $(bounds_of "shipped.$ext" velkor_strlset)$row |" >row
+    # x32: the code of velkor_strlset and of each form, run.
+    if [[ ,$uses, == *,x32,* ]] && [ -n "$x32_sweep" ]; then
+        run_x32 shipped.o velkor_strlset
+        [ ${#in_table[@]} -eq 0 ] || run_x32 forms.o "${in_table[@]}"
+        echo "$ran" >ran
+    fi
     # Once per target: no value for VELKOR_FORM is an error; kernel-style
-    # builds compile a user of the header that keeps <span> out.
-    if [ "$level" = -O2 ]; then
-        ! "${all[@]}" -DVELKOR_FORM -I"$src/include" -c "$src/lib/velkor_strlset.cpp" \
-            -o none.o 2>errors || fail "a VELKOR_FORM with no value builds"
-        grep -q '#error "VELKOR_FORM names no form' errors || fail "a VELKOR_FORM with no value: $(head -3 errors)"
+    # builds compile a user of the header that keeps <span> out; the
+    # header in cl.exe's spelling.
+    if [ "$level" = "$(levels $style | tail -n 1)" ]; then
+        ! build none.$ext velkor_strlset.cpp -DVELKOR_FORM || fail "a VELKOR_FORM with no value builds"
+        grep -q 'VELKOR_FORM names no form' errors || fail "a VELKOR_FORM with no value: $(head -3 errors)"
         if [[ ,$uses, == *,kernel,* ]]; then
             printf '#include <velkor.h>\nsize_t use(char *s) { char a[4] = "ab"; return velkor_strlset(s, 1, 2) + velkor::strlset(a, 1); }\n' >use.cpp
-            "${all[@]}" -DVELKOR_NO_SPAN -I"$src/include" -c use.cpp -o use.o 2>errors ||
+            "${all[@]}" -DVELKOR_NO_SPAN -c use.cpp -o use.o 2>errors ||
                 fail "a user of the header does not compile with VELKOR_NO_SPAN: $(head -3 errors)"
         fi
+        [ $style != msvc ] || msvc_header "${command[0]}" "$triple"
     fi
 }
 
 compile() {
     cmake=$1
-    shift
-    common=(-std=c++20 -Wall -Wextra -Wpedantic -Werror -fno-exceptions -fno-rtti -fvisibility=hidden -fstack-usage)
-    local rows name uses triple compiler fast flags
-    if [ $# -eq 0 ]; then
-        rows=$(target_rows compile)
-    else
-        rows=$(target_rows | awk -F'\t' -v names=" $* " 'index(names, " " $1 " ")')
-        [ "$(wc -l <<<"$rows")" -eq $# ] && [ -n "$rows" ] || { echo "FAIL: the table has no target of '$*'"; exit 1; }
+    read_forms "$2" || exit 1
+    read_options "$3" || exit 1
+    shift 3
+    local rows name uses triple compiler fast flags selection=()
+    x32_sweep='' valgrind=()
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --use)
+            [ $# -ge 2 ] || { echo "usage: --use USE" >&2; exit 2; }
+            rows=$(target_rows "$2") || exit 1
+            shift 2
+            ;;
+        --run)
+            [ $# -ge 3 ] || { echo "usage: --run X32_SWEEP VALGRIND [OPTION...]" >&2; exit 2; }
+            x32_sweep=$(cd "$(dirname "$2")" && pwd)/${2##*/}
+            shift 2
+            valgrind=("$@")
+            break
+            ;;
+        *)
+            selection+=("$1")
+            shift
+            ;;
+        esac
+    done
+    if [ ${#selection[@]} -gt 0 ]; then
+        rows=$(target_rows | awk -F'\t' -v names=" ${selection[*]} " 'index(names, " " $1 " ")')
+        [ "$(wc -l <<<"$rows")" -eq ${#selection[@]} ] && [ -n "$rows" ] ||
+            { echo "FAIL: the table has no target of '${selection[*]}'"; exit 1; }
     fi
+    [ -n "${rows:-}" ] || { echo "usage: $0 compile ... --use USE | TARGET..." >&2; exit 2; }
     # Every compiler and its binutils, before anything is measured.
     while IFS=$'\t' read -r name uses triple compiler fast flags; do
         local cxx tool
@@ -364,15 +531,17 @@ compile() {
         for tool in "${cxx%% *}" "$nm" "$objdump" "$readelf"; do
             command -v "$tool" >/dev/null || { echo "FAIL: $tool not found, for $name"; exit 1; }
         done
-        [ "$compiler" != clang-cl ] || { echo "FAIL: $name is clang-cl's: tests/msvc_test.sh compiles it"; exit 1; }
     done <<<"$rows"
-    local jobs dirs=() index=0 level
+    local jobs dirs=() index=0 level style
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     trap 'exit 130' INT TERM
     jobs=$(nproc 2>/dev/null || echo 2)
+    [ "$jobs" -le 8 ] || jobs=8
     while IFS=$'\t' read -r name uses triple compiler fast flags; do
-        for level in $(levels gnu); do
+        style=gnu
+        [ "$compiler" != clang-cl ] || style=msvc
+        for level in $(levels $style); do
             index=$((index + 1))
             dirs+=("$work/$index")
             while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
@@ -382,23 +551,26 @@ compile() {
     wait
     echo "| target | level | shipped | velkor_strlset |$(printf ' %s |' "${forms[@]}")"
     echo "|---|---|---|---:|$(printf -- '---:|%.0s' "${forms[@]}")"
-    local dir
+    local dir ran=0
     for dir in "${dirs[@]}"; do
         if [ -f "$dir/row" ]; then cat "$dir/row"; else echo "FAIL: no result in $dir"; status=1; fi
+        [ ! -f "$dir/ran" ] || ran=$((ran + $(cat "$dir/ran")))
     done
-    echo "(code bytes/stack bytes; refused: shipped_form.h's #error, the forms' table marking the form not built here)"
+    echo "(code bytes/stack bytes; refused: shipped_form.h's static_assert, with the reason the form is not built here)"
     for dir in "${dirs[@]}"; do
-        [ ! -f "$dir/fail" ] || { cat "$dir/fail"; status=1; }
+        [ ! -s "$dir/fail" ] || { cat "$dir/fail"; status=1; }
     done
-    [ $status != 0 ] || echo "object checks passed: ${#dirs[@]} builds, each within its stack and code budget, calling nothing, marked, shipping its form"
+    [ -z "$x32_sweep" ] || [ "$ran" -gt 0 ] || { echo "FAIL: no x32 code was run"; status=1; }
+    [ $status != 0 ] || echo "object checks passed: ${#dirs[@]} builds, each within its stack and code budget, calling nothing, marked, shipping its form${x32_sweep:+; $ran fills of x32 run, natively and fenced under valgrind}"
 }
 
 case $mode in
 library) [ $# -ge 6 ] || { echo "usage: $0 library SOURCE_DIR COMPILE_COMMANDS NM OBJDUMP READELF LIBRARY OBJECT [START_FILES]" >&2; exit 2; }
     library "$@" ;;
-forms) [ $# -eq 7 ] || { echo "usage: $0 forms SOURCE_DIR COMPILE_COMMANDS NM OBJDUMP READELF FORMS_OBJECT SHIPPED_OBJECT OPTIONS" >&2; exit 2; }
+forms) [ $# -eq 8 ] || { echo "usage: $0 forms SOURCE_DIR FORMS_TXT COMPILE_COMMANDS NM OBJDUMP READELF FORMS_OBJECT SHIPPED_OBJECT OPTIONS" >&2; exit 2; }
     forms "$@" ;;
-compile) compile "$@" ;;
+compile) [ $# -ge 4 ] || { echo "usage: $0 compile SOURCE_DIR CMAKE FORMS_TXT OPTIONS_TXT --use USE | TARGET... [--run X32_SWEEP VALGRIND [OPTION...]]" >&2; exit 2; }
+    compile "$@" ;;
 *) echo "usage: $0 library|forms|compile SOURCE_DIR ..." >&2; exit 2 ;;
 esac
 exit $status

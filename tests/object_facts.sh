@@ -2,13 +2,19 @@
 # What a built object of the library is, read with its own binutils: the
 # one reading of calls, sizes, stack, marks and forms that
 # tests/check_objects.sh checks against tests/object_targets.txt, and
-# that tests/msvc_test.sh, tests/x32_test.sh and tools/insn_count.sh use.
+# that tools/insn_count.sh and tools/mutants.sh use.
 # Sourced by bash scripts that set -euo pipefail; it defines functions
 # and the table's path only.
 #   binutils NM OBJDUMP [READELF]   the tools the functions below use
+#   read_forms FORMS_TXT            the build's forms: forms, form_kind,
+#                                   plain_form
+#   read_options OPTIONS_TXT        the library's options: gnu_options,
+#                                   pic_options, msvc_options;
+#                                   control_flow_flag TRIPLE
 #   budget_row KIND [LEVEL]         a budget line of the table, fields
 #                                   tab-separated
-#   code_budget LEVEL, stack_budget, level_ships LEVEL FAST
+#   code_budget LEVEL, stack_budget, level_ships LEVEL FAST,
+#   level_blocks LEVEL
 #   target_rows [USE]               the table's targets, checked, fields
 #                                   tab-separated; those of USE
 #   calls_out [--linked] [--pc-thunk] FILE SYMBOL...
@@ -20,27 +26,90 @@ binutils() {
     nm=$1 objdump=$2 readelf=${3:-}
 }
 
+# read_forms FILE: the build's list of the forms (forms.txt, which
+# lib/CMakeLists.txt writes from lib/form_list.h: a comment line, then
+# "NAME KIND" for each form in the table's order): forms, their names in
+# that order; form_kind[NAME], plain or block; plain_form, the first of
+# kind plain, the one velkor_strlset is where a level ships the plain kind.
+read_forms() {
+    local file=$1 line=0 name kind rest
+    forms=() plain_form=
+    declare -gA form_kind=()
+    [ -s "$file" ] || { echo "$file: no list of forms; configure the build: lib/CMakeLists.txt writes it from lib/form_list.h" >&2; return 1; }
+    while read -r name kind rest; do
+        line=$((line + 1))
+        if [ $line = 1 ]; then
+            [[ $name == '#'* ]] || { echo "$file:1: not the comment line lib/CMakeLists.txt writes first" >&2; return 1; }
+            continue
+        fi
+        [[ $name =~ ^[a-z0-9_]+$ && $kind =~ ^(plain|block)$ && -z $rest ]] ||
+            { echo "$file:$line: not a line 'NAME plain|block': '$name $kind $rest'" >&2; return 1; }
+        forms+=("$name")
+        form_kind[$name]=$kind
+        [ -n "$plain_form" ] || [ "$kind" != plain ] || plain_form=$name
+    done <"$file"
+    [ -n "$plain_form" ] ||
+        { echo "$file: no form of kind plain; lib/form_list.h needs a row VELKOR_FORM_ROW(name, NAME, plain, 1, \"\")" >&2; return 1; }
+}
+
+# read_options FILE: the library's compile options (library_options.txt,
+# which cmake/library.cmake writes): gnu_options, every object's in GNU's
+# spelling; pic_options, those of position independence; msvc_options,
+# every object's in cl.exe's; control_flow, "PROCESSOR FLAG" pairs.
+read_options() {
+    local file=$1 key rest
+    gnu_options=() pic_options=() msvc_options=() control_flow=()
+    [ -s "$file" ] || { echo "$file: no library options; configure the build: cmake/library.cmake writes them" >&2; return 1; }
+    while read -r key rest; do
+        case $key in
+        '#'*) ;;
+        gnu) read -r -a gnu_options <<<"$rest" ;;
+        pic) read -r -a pic_options <<<"$rest" ;;
+        msvc) read -r -a msvc_options <<<"$rest" ;;
+        control-flow) [[ $rest =~ ^[^[:space:]]+\ [^[:space:]]+$ ]] && control_flow+=("$rest") ||
+            { echo "$file: not a line 'control-flow PROCESSOR FLAG': $rest" >&2; return 1; } ;;
+        *) echo "$file: not a line 'gnu|pic|msvc|control-flow OPTION...': $key $rest" >&2; return 1 ;;
+        esac
+    done <"$file"
+    [ ${#gnu_options[@]} -gt 0 ] && [ ${#pic_options[@]} -gt 0 ] && [ ${#msvc_options[@]} -gt 0 ] ||
+        { echo "$file: no 'gnu', 'pic' or 'msvc' line of options; cmake/library.cmake writes them" >&2; return 1; }
+}
+# control_flow_flag TRIPLE: the flag that marks code for the triple's
+# processor, as the library's build gives it; nothing where there is none.
+control_flow_flag() {
+    local pair processor=${1%%-*}
+    for pair in "${control_flow[@]}"; do
+        if [[ $processor =~ ${pair% *} ]]; then
+            echo "${pair#* }"
+            return
+        fi
+    done
+}
+
 # budget_row KIND [LEVEL]: the table's line of the stack budget, or of
-# LEVEL's form and code budget, "LEVEL STYLE SHIPS BYTES".
+# LEVEL's form and code budget, "LEVEL STYLE SHIPS BLOCKS BYTES".
 budget_row() {
     local row
-    row=$(awk -v kind="$1" -v level="${2:--}" '$1 == kind && $2 == level { print $2 "\t" $3 "\t" $4 "\t" $5; n++ }
+    row=$(awk -v kind="$1" -v level="${2:--}" '$1 == kind && $2 == level { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6; n++ }
                                                  END { exit n != 1 }' "$object_table") ||
         { echo "$object_table: no single '$1 ${2:--}' line" >&2; return 1; }
-    [[ $row =~ ^[^[:space:]]+$'\t'(-|gnu|msvc)$'\t'(-|plain|fast)$'\t'[0-9]+$ ]] ||
+    [[ $row =~ ^[^[:space:]]+$'\t'(-|gnu|msvc)$'\t'(-|plain|fast)$'\t'(-|built|refused)$'\t'[0-9]+$ ]] ||
         { echo "$object_table: bad '$1' line: $row" >&2; return 1; }
     echo "$row"
 }
 code_budget() { local row; row=$(budget_row level "$1") && echo "${row##*$'\t'}"; }
 stack_budget() { local row; row=$(budget_row stack) && echo "${row##*$'\t'}"; }
 # level_ships LEVEL FAST: the form velkor_strlset is at LEVEL on a target
-# whose fastest is FAST.
+# whose fastest is FAST: the build's first plain form (read_forms) where
+# the level ships the plain kind.
 level_ships() {
     local row ships
     row=$(budget_row level "$1") || return 1
     ships=$(cut -f3 <<<"$row")
-    [ "$ships" = plain ] && echo plain || echo "$2"
+    [ "$ships" = plain ] && echo "$plain_form" || echo "$2"
 }
+# level_blocks LEVEL: built or refused, for the forms of kind block.
+level_blocks() { local row; row=$(budget_row level "$1") && cut -f4 <<<"$row"; }
 # levels STYLE: the levels of the table in STYLE, one a line.
 levels() {
     awk -v style="$1" '$1 == "level" && $3 == style { print $2 }' "$object_table"
@@ -55,8 +124,11 @@ target_rows() {
         [[ -z $name || $name == '#'* || $name == stack || $name == level ]] && continue
         local where="$object_table:$line"
         [[ -z $rest && $name =~ ^[a-z0-9_-]+$ && $uses =~ ^[a-z0-9,]+$ && $triple =~ ^[a-z0-9_]+(-[a-z0-9_]+)+$ &&
-            $compiler =~ ^(gcc|clang|clang-cl)$ && $fast =~ ^(plain|aligned|unaligned|pairs)$ && -n $flags ]] ||
+            $compiler =~ ^(gcc|clang|clang-cl)$ && $fast =~ ^[a-z0-9_]+$ && -n $flags ]] ||
             { echo "$where: not a row 'NAME USES TRIPLE gcc|clang|clang-cl FORM FLAGS'" >&2; return 1; }
+        # Where the build's forms are read, FAST is one of them.
+        [[ -z ${forms+set} || " ${forms[*]} " == *" $fast "* ]] ||
+            { echo "$where: $fast is not one of the build's forms: ${forms[*]}" >&2; return 1; }
         [ -z "$use" ] || [[ ,$uses, == *,$use,* ]] || continue
         [ "$flags" != - ] || flags=
         printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$uses" "$triple" "$compiler" "$fast" "${flags//,/ }"

@@ -4,7 +4,8 @@
 # gcc at -O2 and -Os and with clang at -O2, and the instructions one call
 # executes, gcc -O2, at each of a few lengths: the mean over start offsets
 # 0..15, with room to spare (size SIZE_MAX). Measures lib/velkor_strlset.cpp
-# of this tree, compiled as the library's build compiles it. Every object
+# of this tree, compiled with the options a build of it lists
+# (library_options.txt, which cmake/library.cmake writes). Every object
 # it builds, gcc's and clang's, must call nothing and stay within its
 # level's code budget, as tests/check_objects.sh reads them (calls_out and
 # code_size of tests/object_facts.sh, budgets of tests/object_targets.txt).
@@ -21,10 +22,13 @@
 # and runs on the target's Debian libraries (QEMU_LD_PREFIX): some qemu
 # programs crash on static ones (Debian 12's qemu-alpha).
 #
-# usage: tools/insn_count.sh [TARGET...]
-#        tools/insn_count.sh --check     fails where docs/platforms.md's
+# usage: tools/insn_count.sh OPTIONS_TXT [TARGET...]
+#        tools/insn_count.sh OPTIONS_TXT --check
+#                                        fails where docs/platforms.md's
 #                                        table differs from a fresh count
 #        tools/insn_count.sh --targets   the targets' names, one a line
+#   OPTIONS_TXT: a configured build's library_options.txt, such as
+#   build/test/library_options.txt.
 # Targets: x86_64, the host; each Linux CPU of cmake/cpus.txt, whose
 # triple, qemu-user program, gcc flags and clang flags it takes; then the
 # clang-only targets of tests/object_targets.txt (used by "count"), of
@@ -72,13 +76,9 @@ if [ "${1:-}" = --targets ]; then
     printf '%s\n' "${all_targets[@]}"
     exit 0
 fi
-# The control-flow marks the library's build adds, which cost code.
-marks_flags() {
-    case ${triple[$1]%%-*} in
-    x86_64 | i?86) echo -fcf-protection=full ;;
-    aarch64) echo -mbranch-protection=standard ;;
-    esac
-}
+[ $# -ge 1 ] || { echo "usage: $0 OPTIONS_TXT [--check | TARGET...] (a build's library_options.txt)" >&2; exit 2; }
+read_options "$1" || exit 1
+shift
 
 check=false
 if [ "${1:-}" = --check ]; then
@@ -134,10 +134,9 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# As lib/CMakeLists.txt compiles the library: position-independent, hidden,
-# no exceptions or RTTI.
-lib_flags=(-std=c++20 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
-           -fno-exceptions -fno-rtti -DNDEBUG -DVELKOR_BUILDING -I "$root/include")
+# As the library's build compiles the shared library, a release build's
+# NDEBUG too.
+lib_flags=("${gnu_options[@]}" "${pic_options[@]}" -DNDEBUG -DVELKOR_BUILDING -I "$root/include")
 
 # count_calls LOG FUNCTION_START FUNCTION_END MARK_START MARK_END: the
 # instructions of each call, one line each, from a qemu -d in_asm,exec log.
@@ -220,7 +219,8 @@ measure() {
     local target=$1 dir="$work/$1" cross=${triple[$1]}
     local marks own extra
     binutils "$cross-nm" "$cross-objdump" "$cross-readelf"
-    read -r -a marks <<<"$(marks_flags "$1")"
+    # The control-flow marks the library's build adds, which cost code.
+    read -r -a marks <<<"$(control_flow_flag "$cross")"
     read -r -a own <<<"${cpu_flags[$1]:-}"
     read -r -a extra <<<"${clang_flags[$1]:-}"
     mkdir "$dir"
@@ -341,7 +341,7 @@ if $check; then
     page=$("$root/tools/generated_block.sh" get "$root/docs/platforms.md" insn_count)
     if ! differences=$(diff <(grep '^|' <<<"$page") <(grep '^|' "$work/table")); then
         echo "docs/platforms.md's table of code sizes and instructions per call is not a fresh count"
-        echo "(< the page, > the count); run tools/insn_count.sh to write it:"
+        echo "(< the page, > the count); run tools/insn_count.sh with a build's library_options.txt to write it:"
         echo "$differences"
         exit 1
     fi

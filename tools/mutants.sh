@@ -172,7 +172,7 @@ build() {
     local programs
     if [[ $1 == asan ]]; then
         programs=$(ctest --test-dir "$work/$1" -N -R '^asan_' |
-            awk '/Test +#[0-9]+: asan_/ { print substr($3, 6) }' | sed -E "s/_($forms)\$//" | sort -u)
+            awk '/Test +#[0-9]+: asan_/ { print substr($3, 6) }' | sed -E "s/_($form_pattern)\$//" | sort -u)
         [[ -n $programs ]] || die "the asan build lists no asan_ check"
         # shellcheck disable=SC2086 # one program a word
         cmake --build "$work/$1" -j "$jobs" --target $programs
@@ -226,7 +226,7 @@ run_suite() {
     asan) selection=(-R '^asan_') ;;
     # The checks of the library as shipped: not those of each form, named
     # FORM.CHECK or CHECK_FORM, which the optimised builds run.
-    Debug) selection=(-E "^install\$|^($forms)[.]|_($forms)\$") ;;
+    Debug) selection=(-E "^install\$|^($form_pattern)[.]|_($form_pattern)\$") ;;
     *) selection=(-E '^install$') ;;
     esac
     (($# < 2)) || selection=(-R "$2")
@@ -266,10 +266,6 @@ escaped() {
     done
 }
 
-# The forms, as lib/form_list.h names them.
-forms=$(sed -n 's/^VELKOR_FORM_ROW(\([a-z0-9_]*\), .*/\1/p' "$src/lib/form_list.h" | paste -sd '|')
-[[ -n $forms ]] || die "lib/form_list.h names no form"
-
 parse_table
 read_sources
 check_table
@@ -298,6 +294,12 @@ mkdir "$work/src"
 for config in "${used[@]}"; do
     configure "$config"
 done
+# The forms, as the first build lists them (forms.txt), for the names of
+# their checks: FORM.CHECK or CHECK_FORM.
+# shellcheck source=../tests/object_facts.sh
+. "$src/tests/object_facts.sh"
+read_forms "$work/${used[0]}/forms.txt" || die "the ${used[0]} build lists no forms"
+form_pattern=$(printf '%s\n' "${forms[@]}" | paste -sd '|')
 
 # try WHAT INDEX...: builds the source as it is (WHAT says which) and
 # prints the "CONFIG CHECK" lines of the checks that failed among those the
