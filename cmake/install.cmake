@@ -9,7 +9,10 @@ include(CMakePackageConfigHelpers)
 # shared and a static build can install to one prefix; velkorConfig.cmake
 # loads whichever are there.
 set(VELKOR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/velkor)
-if(BUILD_SHARED_LIBS)
+# What lib/CMakeLists.txt built: a shared build where the target has no
+# shared libraries made the archive alone.
+get_target_property(velkor_type velkor TYPE)
+if(velkor_type STREQUAL "SHARED_LIBRARY")
   install(TARGETS velkor EXPORT velkorSharedTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
@@ -20,10 +23,10 @@ if(BUILD_SHARED_LIBS)
 endif()
 if(TARGET velkor_static)
   set(velkor_archive velkor_static)
-elseif(BUILD_SHARED_LIBS)
-  set(velkor_archive "")
-else()
+elseif(velkor_type STREQUAL "STATIC_LIBRARY")
   set(velkor_archive velkor)
+else()
+  set(velkor_archive "")
 endif()
 if(velkor_archive)
   install(TARGETS ${velkor_archive} EXPORT velkorStaticTargets

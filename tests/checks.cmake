@@ -126,7 +126,17 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Generic")
 else()
   set(velkor_lacks_bare_metal "not a bare-metal build; the cortex-m0 and cortex-m4 presets run it")
 endif()
-if(NOT BUILD_SHARED_LIBS)
+# WebAssembly, freestanding, WASI or Emscripten: no threads, guard pages,
+# loader or C++ library for the suite's programs; the wasm runner checks
+# the library under Node instead (tests/wasm/).
+set(velkor_lacks_wasm "not a WebAssembly build; the wasm32, wasm64 and emscripten presets run it")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^wasm(32|64)$" OR EMSCRIPTEN)
+  set(velkor_lacks_wasm "")
+  set(velkor_lacks_hosted "WebAssembly: no threads, guard pages, loader or C++ library for GoogleTest; the wasm checks run the sweep under Node")
+  set(velkor_lacks_bare_metal "WebAssembly: the wasm checks run the sweep under Node")
+endif()
+get_target_property(velkor_library_type velkor TYPE)
+if(NOT velkor_library_type STREQUAL "SHARED_LIBRARY")
   set(velkor_lacks_shared "a static build; this check looks at the shared library")
 endif()
 if(NOT VELKOR_GNU_STYLE)
