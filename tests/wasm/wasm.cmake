@@ -88,3 +88,10 @@ velkor_check(wasm_bare NEEDS wasm_bare
 velkor_check(wasm_emscripten NEEDS emscripten TOOLS VELKOR_NODE node nodejs
   COMMAND @VELKOR_NODE@ --no-experimental-fetch $<TARGET_FILE:velkor_emscripten_tests>
   PROPERTIES TIMEOUT 300)
+# A user's emcmake build from this source: configure without a warning,
+# one archive installed, a consumer's find_package(velkor) and its run.
+velkor_check(emcmake_install NEEDS emscripten
+  TOOLS VELKOR_EMCMAKE emcmake emscripten VELKOR_NODE node nodejs
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=$ENV{NODE_PATH}
+          ${velkor_wasm_dir}/emcmake_test.sh ${PROJECT_SOURCE_DIR} @VELKOR_EMCMAKE@ ${CMAKE_COMMAND} @VELKOR_NODE@
+  PROPERTIES TIMEOUT 300)
