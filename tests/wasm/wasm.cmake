@@ -18,7 +18,10 @@ elseif(NOT velkor_lacks_wasm)
   endif()
 endif()
 
-# A WASI command links wasi-libc and clang's builtins for wasm32.
+# A WASI command links wasi-libc and clang's builtins for wasm32; the
+# check skipped for the lack of one is labelled with its package, as a
+# missing tool's is.
+set(velkor_wasi_label skipped)
 if(NOT velkor_lacks_wasi)
   execute_process(COMMAND ${CMAKE_C_COMPILER} --target=${CMAKE_C_COMPILER_TARGET} -print-libgcc-file-name
                   OUTPUT_VARIABLE velkor_wasm_builtins OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -27,6 +30,7 @@ if(NOT velkor_lacks_wasi)
     string(REGEX MATCH "^(.*):([^:]+)$" need "${need}")
     if(NOT velkor_lacks_wasi AND NOT EXISTS "${CMAKE_MATCH_1}")
       set(velkor_lacks_wasi "${CMAKE_MATCH_1} not found; install Debian's ${CMAKE_MATCH_2}")
+      set(velkor_wasi_label skipped-needs-${CMAKE_MATCH_2})
       if(VELKOR_REQUIRE_CHECKS)
         message(FATAL_ERROR "velkor: ${velkor_lacks_wasi}")
       endif()
@@ -74,10 +78,13 @@ set(velkor_wasm_node_options "")
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm64")
   set(velkor_wasm_node_options --experimental-wasm-memory64)
 endif()
-velkor_check(wasm_wasi NEEDS wasi
-  TOOLS VELKOR_WASM_LD wasm-ld-14 lld-14 VELKOR_NODE node nodejs
-  COMMAND @VELKOR_NODE@ ${PROJECT_SOURCE_DIR}/toolchains/wasm.mjs $<TARGET_FILE:velkor_wasi_tests>
-  PROPERTIES TIMEOUT 300)
+if(velkor_lacks_wasi)
+  velkor_skip_test(wasm_wasi "${velkor_lacks_wasi}" ${velkor_wasi_label})
+else()
+  velkor_check(wasm_wasi TOOLS VELKOR_WASM_LD wasm-ld-14 lld-14 VELKOR_NODE node nodejs
+    COMMAND @VELKOR_NODE@ ${PROJECT_SOURCE_DIR}/toolchains/wasm.mjs $<TARGET_FILE:velkor_wasi_tests>
+    PROPERTIES TIMEOUT 300)
+endif()
 velkor_check(wasm_bare NEEDS wasm_bare
   TOOLS VELKOR_WASM_LD wasm-ld-14 lld-14 VELKOR_NODE node nodejs
   COMMAND @VELKOR_NODE@ ${velkor_wasm_node_options} ${PROJECT_SOURCE_DIR}/toolchains/wasm.mjs --bare
