@@ -115,7 +115,7 @@ set(velkor_lacks_gnu "")
 if(CMAKE_CROSSCOMPILING)
   set(velkor_lacks_native "a cross build; this check looks at a native one")
   if(CMAKE_SYSTEM_NAME STREQUAL "Generic")
-    set(velkor_lacks_runs "bare metal: a program runs only as the bare_metal check's runner, booted on qemu-system-arm")
+    set(velkor_lacks_runs "bare metal: a program runs only as the bare_metal check's runner, booted on its machine's emulator")
   elseif(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     set(velkor_lacks_runs
       "a cross build without an emulator to run its programs: set CMAKE_CROSSCOMPILING_EMULATOR (toolchains/linux-cross.cmake sets it from VELKOR_CROSS_QEMU)")
@@ -124,7 +124,7 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Generic")
   set(velkor_lacks_hosted "bare metal: no operating system for GoogleTest, valgrind or a loader")
 else()
-  set(velkor_lacks_bare_metal "not a bare-metal build; the cortex-m0 and cortex-m4 presets run it")
+  set(velkor_lacks_bare_metal "not a bare-metal build; the cortex-m0, cortex-m4, avr, msp430 and riscv32 presets run it")
 endif()
 # WebAssembly, freestanding, WASI or Emscripten: no threads, guard pages,
 # loader or C++ library for the suite's programs; the wasm runner checks

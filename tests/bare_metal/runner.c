@@ -1,13 +1,11 @@
 /* SPDX-License-Identifier: MIT */
-/* The suite for bare-metal Cortex-M, where GoogleTest cannot run: boots on
- * qemu-system-arm, checks velkor_strlset and each form of the table that
- * runs here on the documented cases and a sweep over offsets, lengths,
- * sizes and fills against a model of the contract, and reports over
- * semihosting. The strings end at most at the last byte of RAM, so a
- * read past them faults; where the CPU has an MPU (Cortex-M4), the bytes
- * after that are made inaccessible as well, and unaligned accesses in the
- * call under test trap.
- * A fault fails the run. */
+/* The suite for bare metal, where GoogleTest cannot run: checks
+ * velkor_strlset and each form of the table that runs here on the
+ * documented cases and a sweep over offsets, lengths, sizes and fills
+ * against a model of the contract. What is the machine's own (output,
+ * exit, memory, its guards) is in machine.h; this part is the same on
+ * every machine. The run ends with one line, "bare-metal suite passed"
+ * or "bare-metal suite FAILED". */
 #include <stddef.h>
 #include <stdint.h>
 
@@ -15,191 +13,183 @@
 #include <form_table.h>
 
 #include "contract.h"
+#include "machine.h"
 
-/* Semihosting: the debugger (qemu) prints and exits for the program. */
-enum { SYS_WRITE0 = 0x04, SYS_EXIT = 0x18 };
-enum { EXIT_PASSED = 0x20026, EXIT_FAILED = 0x20023 };
+/* Sentinels before and after the bytes a call may touch. */
+enum { MARGIN = 16 };
 
-static int semihost(int op, const void *arg)
-{
-    register int r0 __asm__("r0") = op;
-    register const void *r1 __asm__("r1") = arg;
-    __asm__ volatile("bkpt 0xab" : "+r"(r0) : "r"(r1) : "memory");
-    return r0;
-}
-
-static void print(const char *s) { semihost(SYS_WRITE0, s); }
-
-static void __attribute__((noreturn)) finish(int passed)
-{
-    print(passed ? "bare-metal suite passed\n" : "bare-metal suite FAILED\n");
-    semihost(SYS_EXIT, (const void *)(uintptr_t)(passed ? EXIT_PASSED : EXIT_FAILED));
-    for (;;)
-        ;
-}
-
-/* The test memory, the last ARENA bytes of RAM (the linker script puts
- * it there): strings end at most at its last byte. */
-#define ARENA 256
-static unsigned char arena[ARENA] __attribute__((section(".arena"), aligned(ARENA)));
-static unsigned char expected[ARENA];
-static unsigned failures;
+static unsigned char expected[VELKOR_ARENA];
+static uint32_t calls, failures;
 static const char *form;
 static velkor_fill_under_test *fill_checked;
 
-#define REG(address) (*(volatile uint32_t *)(address))
-#define CCR_UNALIGN_TRP (1u << 3)
-static int traps_unaligned;
-
-/* The fill under test, with unaligned accesses trapping while it runs:
- * they are its fault alone, as the checks' own copies, which the C
- * library makes a word at a time at any address, are not. */
 static size_t under_test(char *str, int ch, size_t size)
 {
-    size_t stored;
-    if (traps_unaligned) {
-        REG(0xE000ED14) |= CCR_UNALIGN_TRP;
-        __asm__ volatile("dsb\n\tisb" ::: "memory");
-    }
-    stored = fill_checked(str, ch, size);
-    if (traps_unaligned) {
-        __asm__ volatile("" ::: "memory");
-        REG(0xE000ED14) &= ~CCR_UNALIGN_TRP;
-        __asm__ volatile("dsb\n\tisb" ::: "memory");
-    }
-    return stored;
+    return machine_call(fill_checked, str, ch, size);
 }
 
-static void fail(const char *name, const struct velkor_call *call, size_t origin,
-                 const struct velkor_outcome *outcome)
+/* A count in decimal, by subtraction: no divide, which some of these
+ * CPUs lack and no C runtime brings. */
+static void print_count(uint32_t count)
+{
+    static const uint32_t powers[] = {1000000000, 100000000, 10000000, 1000000, 100000,
+                                      10000,      1000,      100,      10,      1};
+    char digits[11];
+    char *p = digits;
+    size_t i;
+    for (i = 0; i < sizeof powers / sizeof powers[0]; ++i) {
+        char digit = '0';
+        while (count >= powers[i]) {
+            count -= powers[i];
+            ++digit;
+        }
+        if (digit != '0' || p != digits || i + 1 == sizeof powers / sizeof powers[0])
+            *p++ = digit;
+    }
+    *p = '\0';
+    machine_print(digits);
+}
+
+static void fail(const char *name, const struct velkor_call *call, const unsigned char *window,
+                 size_t bytes, size_t origin, const struct velkor_outcome *outcome)
 {
     if (failures++ < 10) {
         char text[VELKOR_DESCRIPTION_BYTES];
-        velkor_describe(text, sizeof text, call, arena, expected, ARENA, origin, outcome);
-        print("FAIL ");
-        print(form);
-        print(": ");
-        print(name != 0 ? name : "");
-        print(name != 0 ? ": " : "");
-        print(text);
+        velkor_describe(text, sizeof text, call, window, expected, bytes, origin, outcome);
+        machine_print("FAIL ");
+        machine_print(form);
+        machine_print(": ");
+        machine_print(name != 0 ? name : "");
+        machine_print(name != 0 ? ": " : "");
+        machine_print(text);
     }
 }
 
-static void check(const struct velkor_call *call, size_t origin)
+/* One call on the arena's bytes from start, its str at origin. */
+static void check(const struct velkor_call *call, size_t start, size_t origin, size_t end)
 {
     struct velkor_outcome outcome;
-    if (!velkor_check_call(under_test, arena, expected, ARENA, origin, call, &outcome))
-        fail(0, call, origin, &outcome);
+    unsigned char *window = velkor_arena + start;
+    ++calls;
+    if (!velkor_check_call(under_test, window, expected, end - start, origin - start, call, &outcome))
+        fail(0, call, window, end - start, origin - start, &outcome);
 }
 
-/* Each documented case in the middle of the arena, and with its buffer's
- * last byte on the arena's last. */
+/* Each documented case amid sentinels, and with its buffer's last byte
+ * on the arena's last. */
 static void documented_cases(void)
 {
     size_t c, o;
     for (c = 0; c < velkor_case_count; ++c) {
         const struct velkor_case *t = &velkor_cases[c];
-        const size_t origins[2] = {64, ARENA - t->bytes};
+        const size_t origins[2] = {MARGIN, VELKOR_ARENA - t->bytes};
         for (o = 0; o < 2; ++o) {
             struct velkor_outcome outcome;
-            if (!velkor_check_case(under_test, arena, expected, ARENA, origins[o], t, &outcome))
-                fail(t->name, 0, origins[o], &outcome);
+            ++calls;
+            if (!velkor_check_case(under_test, velkor_arena, expected, VELKOR_ARENA, origins[o], t, &outcome))
+                fail(t->name, 0, velkor_arena, VELKOR_ARENA, origins[o], &outcome);
         }
     }
 }
 
-/* Offsets 0 to 7 past an aligned boundary, lengths up to 70. */
+/* The sizes beyond any string here, besides the sweep's SIZE_MAX and
+ * SIZE_MAX - 1: the top bit's, where a size taken as signed turns
+ * negative, and those that carry str + size past the top of the address
+ * space to its first bytes, where a fill that compares pointers with
+ * str + size would stop at once. */
+static void wrapping_sizes(struct velkor_call call, size_t start, size_t origin, size_t end)
+{
+    const uintptr_t str = (uintptr_t)(velkor_arena + origin);
+    const size_t sizes[4] = {SIZE_MAX / 2, SIZE_MAX / 2 + 1, (size_t)0 - str, (size_t)1 - str};
+    size_t i;
+    for (i = 0; i < 4; ++i) {
+        call.size = sizes[i];
+        if (i >= 2 && call.size <= UINTPTR_MAX - str) {
+            machine_print("FAIL: the arena is too low in memory for a size to wrap\n");
+            ++failures;
+        }
+        check(&call, start, origin, end);
+    }
+}
+
+/* Every offset 0 to 7 past an aligned boundary, every length to 300,
+ * every fill. */
 static void sweep(void)
 {
     struct velkor_sweep_at at = {0, 0, 0, 0};
     struct velkor_call call;
-    while (velkor_sweep_next(&velkor_small_sweep, &at, &call))
-        check(&call, 64 + call.offset);
+    while (velkor_sweep_next(&velkor_small_sweep, &at, &call)) {
+        const size_t origin = MARGIN + call.offset;
+        const size_t end = origin + call.n + 1 + MARGIN;
+        check(&call, 0, origin, end);
+        if (call.size == SIZE_MAX && call.terminated)
+            wrapping_sizes(call, 0, origin, end);
+    }
 }
 
 /* Strings whose last touchable byte is the arena's last: a terminator
  * there with room for it, or a cut there; filled with 'x' and with NULs. */
-static void at_the_guard(void)
+static void at_the_end(void)
 {
     struct velkor_sweep_at at = {0, 0, 0, 0};
     struct velkor_call call;
-    while (velkor_sweep_next(&velkor_small_edge_sweep, &at, &call))
-        check(&call, ARENA - velkor_touched(&call));
+    while (velkor_sweep_next(&velkor_small_edge_sweep, &at, &call)) {
+        const size_t origin = VELKOR_ARENA - velkor_touched(&call);
+        check(&call, origin - MARGIN, origin, VELKOR_ARENA);
+    }
 }
 
 static void suite(const char *name, velkor_fill_under_test *fill)
 {
+    const uint32_t before = calls;
     form = name;
     fill_checked = fill;
     documented_cases();
     sweep();
-    at_the_guard();
-    print(form);
-    print(": checked\n");
+    at_the_end();
+    machine_print(form);
+    machine_print(": checked, ");
+    print_count(calls - before);
+    machine_print(" calls\n");
 }
 
-static int protect_guard(void)
+/* The widths every size and fill of the sweep is read against: on the
+ * 16-bit machines ch 321 stores 65, -1 stores 255, SIZE_MAX is 65,535
+ * and an address wraps at 64 KiB. */
+static void print_widths(void)
 {
-#if defined(__ARM_ARCH_7EM__) || defined(__ARM_ARCH_7M__)
-    if ((REG(0xE000ED90) >> 8 & 0xff) == 0) /* MPU_TYPE.DREGION */
-        return 0;
-    REG(0xE000ED98) = 0;                                 /* MPU_RNR: region 0 */
-    REG(0xE000ED9C) = (uint32_t)(uintptr_t)(arena + ARENA); /* MPU_RBAR */
-    /* MPU_RASR: no access, never execute, 32 bytes (SIZE 4), enabled. */
-    REG(0xE000EDA0) = 1u << 28 | 0u << 24 | 4u << 1 | 1u;
-    REG(0xE000ED94) = 1u << 2 | 1u; /* MPU_CTRL: default map behind, on */
-    __asm__ volatile("dsb\n\tisb" ::: "memory");
-    traps_unaligned = 1;
-    return 1;
-#else
-    return 0;
-#endif
+    uint32_t bits = 0;
+    uintptr_t top;
+    for (top = UINTPTR_MAX; top != 0; top >>= 1)
+        ++bits;
+    machine_print("int ");
+    print_count(8 * sizeof(int));
+    machine_print(" bits, size_t ");
+    print_count(8 * sizeof(size_t));
+    machine_print(" bits, SIZE_MAX ");
+    print_count(SIZE_MAX);
+    machine_print(", addresses wrap at 2^");
+    print_count(bits);
+    machine_print("\n");
 }
 
 int main(void)
 {
     size_t i;
-    if (protect_guard())
-        print("the arena ends RAM, an MPU guard follows it, unaligned accesses in a call trap\n");
-    else
-        print("the arena ends RAM (no MPU)\n");
+    machine_print(machine_start());
+    machine_print("\n");
+    print_widths();
     suite("shipped", velkor_strlset);
     for (i = 0; i < velkor_form_count; ++i) {
         if (velkor_forms[i].fill != 0) {
             suite(velkor_forms[i].name, velkor_forms[i].fill);
         } else {
-            print(velkor_forms[i].name);
-            print(": does not run here: ");
-            print(velkor_forms[i].not_here);
-            print("\n");
+            machine_print(velkor_forms[i].name);
+            machine_print(": does not run here: ");
+            machine_print(velkor_forms[i].not_here);
+            machine_print("\n");
         }
     }
-    finish(failures == 0);
+    machine_print(failures == 0 ? "bare-metal suite passed\n" : "bare-metal suite FAILED\n");
+    machine_finish(failures == 0);
 }
-
-/* Startup: vector table, reset handler, and faults that fail the run. */
-extern uint32_t __stack_top, __data_start, __data_end, __data_load, __bss_start, __bss_end;
-
-void reset_handler(void);
-void fault_handler(void);
-
-void fault_handler(void)
-{
-    print("FAULT: the call touched memory it must not (or stored a word unaligned)\n");
-    finish(0);
-}
-
-void reset_handler(void)
-{
-    const uint32_t *from = &__data_load;
-    for (uint32_t *to = &__data_start; to < &__data_end;)
-        *to++ = *from++;
-    for (uint32_t *p = &__bss_start; p < &__bss_end;)
-        *p++ = 0;
-    main();
-}
-
-__attribute__((section(".vectors"), used)) static void (*const vectors[16])(void) = {
-    (void (*)(void))&__stack_top, reset_handler, fault_handler, fault_handler,
-    fault_handler, fault_handler, fault_handler,
-};

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* The runner's layout: vectors and code in FLASH, data copied to RAM at
-   reset, the test arena in the last 256 bytes of RAM (so that nothing
-   after it is memory), the stack just below the arena. */
+   reset, the test arena (velkor_arena) in the last bytes of RAM (so that
+   nothing after it is memory), the stack just below the arena. */
 ENTRY(reset_handler)
 SECTIONS
 {
@@ -25,6 +25,8 @@ SECTIONS
         . = ALIGN(4);
         __bss_end = .;
     } > RAM
-    .arena ORIGIN(RAM) + LENGTH(RAM) - 256 (NOLOAD) : { KEEP(*(.arena)) } > RAM
+    .arena ORIGIN(RAM) + LENGTH(RAM) - 512 (NOLOAD) : { KEEP(*(.arena)) } > RAM
+    ASSERT(ADDR(.arena) + SIZEOF(.arena) == ORIGIN(RAM) + LENGTH(RAM),
+           "velkor_arena does not end RAM: place it by its size, machine.h's VELKOR_ARENA")
     __stack_top = ADDR(.arena);
 }

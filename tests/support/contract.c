@@ -53,7 +53,7 @@ size_t velkor_touched(const struct velkor_call *call)
  * edges of the signed and unsigned ranges, then ints whose low byte is
  * what is stored. A sweep takes the first fill_count of them. */
 static const int fills[] = {'x', 0, 0x7f, 0x80, 0xff, -1, 321, INT_MIN, INT_MAX};
-enum { ALL_FILLS = sizeof fills / sizeof fills[0], BYTE_FILLS = 7, LETTER_AND_NUL = 2 };
+enum { ALL_FILLS = sizeof fills / sizeof fills[0], LETTER_AND_NUL = 2 };
 
 static const size_t around_pages[] = {1000, 4095, 4096, 4099};
 static const size_t long_enough[] = {100, 4000};
@@ -66,8 +66,8 @@ const struct velkor_sweep velkor_edge_sweep = {1, 300, NULL, 0, fills, LETTER_AN
 const struct velkor_sweep velkor_fenced_sweep = {2 * sizeof(void *) + 1, VELKOR_FENCED_MAX_LENGTH, NULL, 0,
                                                  fills, LETTER_AND_NUL, 3 * sizeof(void *)};
 const struct velkor_sweep velkor_stack_sweep = {8, 40, long_enough, 2, fills, 1, 8};
-const struct velkor_sweep velkor_small_sweep = {8, 70, NULL, 0, fills, BYTE_FILLS, 16};
-const struct velkor_sweep velkor_small_edge_sweep = {1, 199, NULL, 0, fills, LETTER_AND_NUL, 2};
+const struct velkor_sweep velkor_small_sweep = {8, 300, NULL, 0, fills, ALL_FILLS, 2};
+const struct velkor_sweep velkor_small_edge_sweep = {1, 300, NULL, 0, fills, LETTER_AND_NUL, 2};
 const struct velkor_sweep velkor_trace_sweep = {16, 64, around_blocks, 3, fills, LETTER_AND_NUL, 0};
 
 /* The sizes of a sweep's slots for a string of n characters, in order;

@@ -94,9 +94,10 @@ extern const struct velkor_sweep velkor_fenced_sweep;
 /* Every way through the fill on a stack of its own: short and long
  * strings at 8 offsets, 'x' only. */
 extern const struct velkor_sweep velkor_stack_sweep;
-/* For a machine with little memory (bare metal): offsets 0 to 7, lengths
- * up to 70, the fills of every byte value class; and strings whose last
- * touchable byte ends memory, lengths up to 199, 'x' and NUL. */
+/* For a machine with little memory (bare metal, 8 KiB of RAM on AVR):
+ * offsets 0 to 7, lengths up to 300, every fill, spare room up to 2
+ * bytes; and strings whose last touchable byte ends memory, lengths up
+ * to 300, 'x' and NUL. */
 extern const struct velkor_sweep velkor_small_sweep;
 extern const struct velkor_sweep velkor_small_edge_sweep;
 /* Traced calls: 16 offsets, lengths through two blocks and a few long
