@@ -5,6 +5,9 @@
 # static and the shared library's export macro; in C++ also included
 # inside extern "C", as C headers often are; a null str warns; and in C++
 # it brings in no <string>, though its overloads take a std::string.
+# Each result names its compiler last, in brackets: a line that begins
+# with the compiler and its options reads as a compile command to blhc,
+# which then asks it for the build's flags, though nothing is built.
 # usage: header_test.sh INCLUDE_DIR COMPILER...
 set -euo pipefail
 include=$1
@@ -53,31 +56,31 @@ for compiler in "$@"; do
             for macro in "" -DVELKOR_STATIC; do
                 if "$compiler" -std="$std" -pedantic-errors -Wall -Wextra -Werror ${macro:+"$macro"} -I"$include" \
                     -fsyntax-only "$work/$file"; then
-                    echo "ok   $compiler -std=$std $file $macro"
+                    echo "ok   $file as $std${macro:+ $macro} ($compiler)"
                 else
-                    echo "FAIL $compiler -std=$std $file $macro"
+                    echo "FAIL $file as $std${macro:+ $macro} ($compiler)"
                     status=1
                 fi
             done
         done
         [[ $files == *.cpp* ]] || continue
         if messages=$("$compiler" -std="$std" -I"$include" -fsyntax-only "$work/string.cpp" 2>&1); then
-            echo "FAIL $compiler -std=$std: velkor.h brings in std::string"
+            echo "FAIL $std: velkor.h brings in std::string ($compiler)"
             status=1
         elif grep -Eq "string.{1,3} in namespace .{1,3}std" <<<"$messages"; then
-            echo "ok   $compiler -std=$std declares no std::string"
+            echo "ok   $std: velkor.h declares no std::string ($compiler)"
         else
             printf '%s\n' "$messages"
-            echo "FAIL $compiler -std=$std: the probe for std::string fails for another reason"
+            echo "FAIL $std: the probe for std::string fails for another reason ($compiler)"
             status=1
         fi
     done
     # A literal null str must draw a warning.
     case $compiler in *++*) null=$work/null.cpp; cp "$work/null.c" "$null" ;; *) null=$work/null.c ;; esac
     if messages=$("$compiler" -Wall -I"$include" -fsyntax-only "$null" 2>&1) && grep -q 'Wnonnull' <<<"$messages"; then
-        echo "ok   $compiler warns of a null str"
+        echo "ok   a null str warns ($compiler)"
     else
-        echo "FAIL $compiler: no -Wnonnull warning for a null str"
+        echo "FAIL no -Wnonnull warning for a null str ($compiler)"
         status=1
     fi
 done
