@@ -18,6 +18,10 @@ if(LINTIAN)
     COMMAND ${LINTIAN} --pedantic --display-info --fail-on error,warning,pedantic
             ${VELKOR_DEB_UPLOAD}/${PROJECT_NAME}_${VELKOR_DEB_VERSION}_${VELKOR_DEB_ARCH}.changes)
 endif()
+# Every compile and link in dpkg-buildpackage's log, the suite's
+# included, has Debian's hardening flags, and shows them.
+velkor_check(package_blhc TOOLS BLHC blhc blhc
+  COMMAND @BLHC@ --line-numbers ${VELKOR_DEB_UPLOAD}/build.log)
 # The same bytes from builds of the commit on two filesystems, from its
 # source archive and by dpkg-buildpackage in a checkout, and every member
 # dated by it and owned by root.
@@ -31,5 +35,5 @@ velkor_check(package_reproducible UNLESS ${velkor_needs_commit}
 velkor_check(package_source_archive UNLESS ${velkor_needs_commit}
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/source_archive_test.sh ${PROJECT_SOURCE_DIR}
   PROPERTIES TIMEOUT 600)
-set_property(TEST package package_lintian package_reproducible package_source_archive
+set_property(TEST package package_lintian package_blhc package_reproducible package_source_archive
              APPEND PROPERTY LABELS package)

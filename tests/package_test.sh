@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks what the package workflow wrote to its build folder (lintian is a check
-# of its own): the two Debian packages' files and control data, the C and
-# CMake programs of tests/consumers.sh, shared and static, built against
-# nothing but the unpacked packages (pkg-config with a sysroot), and the
-# source archive, in which the README's two commands must work.
+# Checks what the package workflow wrote to its build folder (lintian,
+# blhc and autopkgtest are checks of their own): the two Debian packages'
+# files and control data, dpkg-buildpackage's log without a warning from
+# dpkg's tools, the C and CMake programs of tests/consumers.sh, shared and
+# static, built against nothing but the unpacked packages (pkg-config
+# with a sysroot), and the source archive, in which the README's two
+# commands must work.
 # usage: package_test.sh OUTPUT_DIR SOURCE_DIR LIBDIR DEBIAN_VERSION CC GENERATOR
 set -euo pipefail
 out=$1 src=$2 libdir=$3 debian_version=$4 cc=$5 generator=$6
@@ -61,8 +63,12 @@ holds "$runtime" "${expected_runtime[@]}"
 holds "$dev" "${expected_dev[@]}"
 mkdir "$work/control"
 dpkg-deb -e "$runtime" "$work/control"
-grep -qx ' velkor_strlset@VELKOR_1.0 1.0.0' "$work/control/symbols" || { echo "symbols file lacks velkor_strlset@VELKOR_1.0"; exit 1; }
-grep -q '^libvelkor 1 libvelkor1' "$work/control/shlibs" || { echo "bad shlibs"; exit 1; }
+symbols=$(cat "$work/control/symbols")
+minver=$(awk '$1 == "velkor_strlset@VELKOR_1.0" { print $2 }' <<<"$symbols")
+[[ $minver == 1.0.0 ]] || { echo "symbols file lacks velkor_strlset@VELKOR_1.0 1.0.0:"; echo "$symbols"; exit 1; }
+# The shlibs file asks for the release that the symbols file gives.
+shlibs=$(cat "$work/control/shlibs")
+[[ $shlibs == "libvelkor 1 libvelkor1 (>= $minver)" ]] || { echo "shlibs file: $shlibs"; exit 1; }
 grep -qx 'activate-noawait ldconfig' "$work/control/triggers" || { echo "no ldconfig trigger"; exit 1; }
 depends=$(dpkg-deb -f "$dev" Depends)
 grep -qx "libvelkor1 (= $debian_version)" <<<"$depends" || { echo "libvelkor-dev does not depend on libvelkor1 (= $debian_version)"; exit 1; }
@@ -89,6 +95,16 @@ for deb in "$runtime" "$dev"; do
         { echo "$(basename "$deb"): Installed-Size $field, dpkg-gencontrol counts $counted"; exit 1; }
     echo "$(basename "$deb"): Installed-Size $field, as dpkg-gencontrol counts it"
 done
+
+step "build log"
+# No tool of dpkg's warns in dpkg-buildpackage's log: an undefined
+# substitution variable, a dependency that dpkg-shlibdeps cannot find.
+log=$out/debian/build.log
+[[ -s $log ]] || { echo "no build log at $log"; exit 1; }
+if grep -E '^dpkg-[a-z]+: warning: ' "$log"; then
+    echo "dpkg's tools warn in $log (above)"; exit 1
+fi
+echo "no warning from dpkg's tools in $log"
 
 step "programs built against the unpacked packages"
 root=$work/root
