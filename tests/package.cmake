@@ -22,6 +22,14 @@ endif()
 # included, has Debian's hardening flags, and shows them.
 velkor_check(package_blhc TOOLS BLHC blhc blhc
   COMMAND @BLHC@ --line-numbers ${VELKOR_DEB_UPLOAD}/build.log)
+# debian/tests against the built packages, which autopkgtest installs on
+# this machine, in overlays of a mount namespace of its own: root only.
+execute_process(COMMAND id -u OUTPUT_VARIABLE velkor_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+velkor_check(package_autopkgtest
+  UNLESS "NOT velkor_uid STREQUAL 0" "autopkgtest installs the packages, in a mount namespace of its own: run as root"
+  TOOLS AUTOPKGTEST autopkgtest autopkgtest UNSHARE unshare util-linux
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/autopkgtest_test.sh @AUTOPKGTEST@ @UNSHARE@ ${VELKOR_DEB_UPLOAD}
+  PROPERTIES TIMEOUT 600)
 # The same bytes from builds of the commit on two filesystems, from its
 # source archive and by dpkg-buildpackage in a checkout, and every member
 # dated by it and owned by root.
@@ -35,5 +43,5 @@ velkor_check(package_reproducible UNLESS ${velkor_needs_commit}
 velkor_check(package_source_archive UNLESS ${velkor_needs_commit}
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/source_archive_test.sh ${PROJECT_SOURCE_DIR}
   PROPERTIES TIMEOUT 600)
-set_property(TEST package package_lintian package_blhc package_reproducible package_source_archive
+set_property(TEST package package_lintian package_blhc package_autopkgtest package_reproducible package_source_archive
              APPEND PROPERTY LABELS package)
