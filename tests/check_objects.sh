@@ -45,17 +45,45 @@
 #   the code of velkor_strlset and of each form of the x32 rows' objects
 #   is run by X32_SWEEP, natively and under valgrind. Prints a table of
 #   code/stack bytes per form.
+# usage: check_objects.sh sizes SOURCE_DIR CMAKE OPTIONS_TXT OUT_DIR [TARGET...]
+#        check_objects.sh sizes SOURCE_DIR --rows
+#   The code sizes of tools/insn_count.sh: velkor_strlset as shipped, with
+#   the library's options as compile takes them, by gcc at -O2 and -Os
+#   and clang at -O2, for the host (x86_64), each Linux CPU of
+#   cmake/cpus.txt and the table's rows used by "count" (clang's alone);
+#   each calling nothing, marked, within its stack and code budget. Writes
+#   the objects into OUT_DIR/TARGET/ (gcc-O2.o, gcc-Os.o, clang-O2.o) and
+#   their sizes into OUT_DIR/sizes, "TARGET TRIPLE GCC_O2 GCC_OS CLANG_O2"
+#   a line ("–" for none). --rows: its targets, tab-separated.
 set -euo pipefail
 trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=object_facts.sh
 . "$here/object_facts.sh"
 mode=${1:-}
-[ $# -ge 3 ] || { echo "usage: $0 library|forms|compile SOURCE_DIR ..." >&2; exit 2; }
+[ $# -ge 3 ] || { echo "usage: $0 library|forms|compile|sizes SOURCE_DIR ..." >&2; exit 2; }
 src=$(cd "$2" && pwd)
 shift 2
 status=0
 fail() { echo "FAIL: $*"; status=1; }
+# need_tools NAME "COMMAND...|NM|OBJDUMP|READELF": each on PATH, or the
+# check fails before anything is compiled.
+need_tools() {
+    local cxx nm objdump readelf tool
+    IFS='|' read -r cxx nm objdump readelf <<<"$2"
+    for tool in "${cxx%% *}" "$nm" "$objdump" "$readelf"; do
+        command -v "$tool" >/dev/null || { echo "FAIL: $tool not found, for $1"; exit 1; }
+    done
+}
+# spawn COMMAND...: COMMAND in a subshell in the background, at most as
+# many at once as there are processors, and eight.
+spawn() {
+    local jobs
+    jobs=$(nproc 2>/dev/null || echo 2)
+    [ "$jobs" -le 8 ] || jobs=8
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    ("$@") &
+}
 
 # The compile command of an object, from compile_commands.json.
 command_of() {
@@ -347,25 +375,27 @@ run_x32() {
     done
 }
 
-# compile: one target at one level, into its directory: a row of the
-# table in row, each failure a line of fail, and the number of fills run
-# (x32) in ran.
-measure() {
-    local name=$1 uses=$2 triple=$3 compiler=$4 fast=$5 flags=$6 level=$7 dir=$8
-    local tools cxx prefix='' style=gnu ext=o ran=0
+# toolchain NAME USES TRIPLE COMPILER FLAGS LEVEL: the row's compiler and
+# binutils (cxx, nm, objdump, readelf), its style (gnu or msvc), its
+# objects' extension (ext), its C names' prefix, and in all its command
+# with every option but the source's: the library's options as the build
+# lists them, position independence but for bare and kernel rows, the
+# control-flow flag of the CPU, the row's own flags, the level and its
+# facts. For a clang-cl row, writes its prelude.h into the working
+# directory.
+toolchain() {
+    local name=$1 uses=$2 triple=$3 compiler=$4 flags=$5 level=$6 tools
+    local -a command own facts position=()
     tools=$(row_tools "$compiler" "$triple")
     IFS='|' read -r cxx nm objdump readelf <<<"$tools"
-    mkdir -p "$dir"
-    cd "$dir"
-    fail() { echo "FAIL $name $level: $*" >>fail; }
-    local -a command own facts all position=()
     read -r -a command <<<"$cxx"
     read -r -a own <<<"$flags"
+    prefix='' style=gnu ext=o
     if [ "$compiler" = clang-cl ]; then
         style=msvc ext=obj
         # x86's C names start with _.
         [[ $triple != i?86-* ]] || prefix=_
-        prelude "${command[0]}" prelude.h "$triple" /TP "" || { echo "| $name | $level | - |" >row; return; }
+        prelude "${command[0]}" prelude.h "$triple" /TP "" || return 1
         read -r -a facts <<<"$("$cmake" -DFLAGS="$level" -DSTYLE=MSVC -P "$src/cmake/flag_facts.cmake")"
         all=("${command[@]}" "${msvc_options[@]}" "${own[@]}" /permissive- /WX "$level" "${facts[@]}"
             -Xclang -ffreestanding /FIprelude.h /clang:-fstack-usage /I"$src/include" /I"$src/lib")
@@ -376,41 +406,53 @@ measure() {
         all=("${command[@]}" "${gnu_options[@]}" "${position[@]}" $(control_flow_flag "$triple") "${own[@]}"
             -Werror -fstack-usage "$level" "${facts[@]}" -I"$src/include" -I"$src/lib")
     fi
-    # build OBJECT SOURCE [OPTION...]: SOURCE of lib/ compiled, its stack
-    # usage beside OBJECT, its errors in errors.
-    build() {
-        local object=$1 source=$2
-        shift 2
-        if [ $style = msvc ]; then
-            # clang-cl writes the stack usage into the working directory.
-            "${all[@]}" "$@" /c /Fo"$object" -- "$src/lib/$source" >errors 2>&1 &&
-                mv "${source%.cpp}.su" "${object%.obj}.su"
-        else
-            "${all[@]}" "$@" -c "$src/lib/$source" -o "$object" 2>errors
-        fi
-    }
-    local code_max stack_max ships blocks thunk=()
-    code_max=$(code_budget "$level") stack_max=$(stack_budget) ships=$(level_ships "$level" "$fast")
-    blocks=$(level_blocks "$level")
-    # bounds_of OBJECT SYMBOL: its code bytes and stack bytes, or a failure.
-    bounds_of() {
-        local size stack
-        size=$(code_size "$1" "$prefix$2") && stack=$(stack_of "${1%.*}.su" "$2") ||
-            { fail "no size or stack usage for $2 in $1"; echo "?"; return; }
-        [ "$size" -le "$code_max" ] || fail "$2 is $size bytes of code, more than $code_max"
-        [ "$stack" -le "$stack_max" ] || fail "$2 takes $stack bytes of stack, more than $stack_max"
-        echo "$size/$stack"
-    }
-    # checked OBJECT WHAT SYMBOL...: no call, and the marks of its format.
-    checked() {
-        local object=$1 what=$2 problems marks
-        shift 2
-        problems=$(calls_out "${thunk[@]}" "$object" "$@")
-        [ -z "$problems" ] || fail "$what calls out: $(tr '\n' ';' <<<"$problems")"
-        marks=$(marks_for "$(format_of "$object")")
-        [ -z "$marks" ] || grep -qF "$marks" <<<"$(marks_of "$object")" ||
-            fail "$what is not marked '$marks': $(marks_of "$object" | tr '\n' ' ')"
-    }
+    code_max=$(code_budget "$level") stack_max=$(stack_budget)
+    thunk=()
+}
+# build OBJECT SOURCE [OPTION...]: SOURCE of lib/ compiled by the
+# toolchain, its stack usage beside OBJECT, its errors in errors.
+build() {
+    local object=$1 source=$2
+    shift 2
+    if [ $style = msvc ]; then
+        # clang-cl writes the stack usage into the working directory.
+        "${all[@]}" "$@" /c /Fo"$object" -- "$src/lib/$source" >errors 2>&1 &&
+            mv "${source%.cpp}.su" "${object%.obj}.su"
+    else
+        "${all[@]}" "$@" -c "$src/lib/$source" -o "$object" 2>errors
+    fi
+}
+# bounds_of OBJECT SYMBOL: its code bytes and stack bytes, or a failure.
+bounds_of() {
+    local size stack
+    size=$(code_size "$1" "$prefix$2") && stack=$(stack_of "${1%.*}.su" "$2") ||
+        { fail "no size or stack usage for $2 in $1"; echo "?"; return; }
+    [ "$size" -le "$code_max" ] || fail "$2 is $size bytes of code, more than $code_max"
+    [ "$stack" -le "$stack_max" ] || fail "$2 takes $stack bytes of stack, more than $stack_max"
+    echo "$size/$stack"
+}
+# checked OBJECT WHAT SYMBOL...: no call, and the marks of its format.
+checked() {
+    local object=$1 what=$2 problems marks
+    shift 2
+    problems=$(calls_out "${thunk[@]}" "$object" "$@")
+    [ -z "$problems" ] || fail "$what calls out: $(tr '\n' ';' <<<"$problems")"
+    marks=$(marks_for "$(format_of "$object")")
+    [ -z "$marks" ] || grep -qF "$marks" <<<"$(marks_of "$object")" ||
+        fail "$what is not marked '$marks': $(marks_of "$object" | tr '\n' ' ')"
+}
+
+# measure: one target at one level, into its directory: a row of the
+# table in row, each failure a line of fail, and the number of fills run
+# (x32) in ran.
+measure() {
+    local name=$1 uses=$2 triple=$3 compiler=$4 fast=$5 flags=$6 level=$7 dir=$8 ran=0
+    mkdir -p "$dir"
+    cd "$dir"
+    fail() { echo "FAIL $name $level: $*" >>fail; }
+    toolchain "$name" "$uses" "$triple" "$compiler" "$flags" "$level" || { echo "| $name | $level | - |" >row; return; }
+    local ships blocks
+    ships=$(level_ships "$level" "$fast") blocks=$(level_blocks "$level")
     # The forms' table: each form built here, or not, for the reason
     # shipped_form.h gives.
     if ! build "forms.$ext" form_table.cpp; then
@@ -487,7 +529,7 @@ measure() {
             "${all[@]}" -DVELKOR_NO_SPAN -c use.cpp -o use.o 2>errors ||
                 fail "a user of the header does not compile with VELKOR_NO_SPAN: $(head -3 errors)"
         fi
-        [ $style != msvc ] || msvc_header "${command[0]}" "$triple"
+        [ $style != msvc ] || msvc_header "${cxx%% *}" "$triple"
     fi
 }
 
@@ -526,26 +568,19 @@ compile() {
     [ -n "${rows:-}" ] || { echo "usage: $0 compile ... --use USE | TARGET..." >&2; exit 2; }
     # Every compiler and its binutils, before anything is measured.
     while IFS=$'\t' read -r name uses triple compiler fast flags; do
-        local cxx tool
-        IFS='|' read -r cxx nm objdump readelf <<<"$(row_tools "$compiler" "$triple")"
-        for tool in "${cxx%% *}" "$nm" "$objdump" "$readelf"; do
-            command -v "$tool" >/dev/null || { echo "FAIL: $tool not found, for $name"; exit 1; }
-        done
+        need_tools "$name" "$(row_tools "$compiler" "$triple")"
     done <<<"$rows"
-    local jobs dirs=() index=0 level style
+    local dirs=() index=0 level style
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     trap 'exit 130' INT TERM
-    jobs=$(nproc 2>/dev/null || echo 2)
-    [ "$jobs" -le 8 ] || jobs=8
     while IFS=$'\t' read -r name uses triple compiler fast flags; do
         style=gnu
         [ "$compiler" != clang-cl ] || style=msvc
         for level in $(levels $style); do
             index=$((index + 1))
             dirs+=("$work/$index")
-            while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-            (measure "$name" "$uses" "$triple" "$compiler" "$fast" "$flags" "$level" "$work/$index") &
+            spawn measure "$name" "$uses" "$triple" "$compiler" "$fast" "$flags" "$level" "$work/$index"
         done
     done <<<"$rows"
     wait
@@ -564,6 +599,113 @@ compile() {
     [ $status != 0 ] || echo "object checks passed: ${#dirs[@]} builds, each within its stack and code budget, calling nothing, marked, shipping its form${x32_sweep:+; $ran fills of x32 run, natively and fenced under valgrind}"
 }
 
+# sized_rows: the targets that sizes compiles, "NAME TRIPLE COMPILERS
+# GCC_FLAGS CLANG_FLAGS", tab-separated, flags comma-separated ("-" for
+# none): the host, x86_64; each Linux CPU of cmake/cpus.txt (tools/cpus.sh
+# --rows), gcc's with its flags, clang's with its clang column; then the
+# table's rows used by count, clang's alone, with their flags.
+sized_rows() {
+    local rows name uses triple compiler fast flags clang machine
+    printf 'x86_64\tx86_64-linux-gnu\tgcc,clang\t-\t-\n'
+    rows=$("$src/tools/cpus.sh" --rows) || return 1
+    while IFS=$'\t' read -r name triple _ _ _ flags clang machine; do
+        [ -n "$machine" ] || { echo "tools/cpus.sh --rows printed an unexpected line: $name" >&2; return 1; }
+        printf '%s\t%s\tgcc,clang\t%s\t%s\n' "$name" "$triple" "$flags" "$clang"
+    done <<<"$rows"
+    rows=$(target_rows count) || return 1
+    while IFS=$'\t' read -r name uses triple compiler fast flags; do
+        [ "$compiler" = clang ] || { echo "$object_table: $name, used by count, is not clang's" >&2; return 1; }
+        flags=${flags// /,}
+        printf '%s\t%s\tclang\t-\t%s\n' "$name" "$triple" "${flags:--}"
+    done <<<"$rows"
+}
+
+# size NAME TRIPLE COMPILERS GCC_FLAGS CLANG_FLAGS DIR: velkor_strlset as
+# shipped by gcc at -O2 and -Os and by clang at -O2 (where clang has a back
+# end for the triple), into DIR as gcc-O2.o, gcc-Os.o and clang-O2.o,
+# each checked as compile checks the shipped object; each failure a line
+# of DIR/fail, and in DIR/row "NAME TRIPLE GCC_O2 GCC_OS CLANG_O2", its
+# code bytes, "–" for what is not built.
+size() {
+    local name=$1 triple=$2 compilers=$3 dir=$6 what compiler level flags object bounds err sizes=()
+    mkdir -p "$dir"
+    cd "$dir"
+    fail() { echo "FAIL $name $what: $*" >>fail; }
+    for what in "gcc -O2" "gcc -Os" "clang -O2"; do
+        compiler=${what% *} level=${what#* }
+        if [[ ,$compilers, != *,$compiler,* ]]; then
+            sizes+=(–)
+            continue
+        fi
+        if [ "$compiler" = clang ] && ! err=$(clang --target="$triple" -x c -c /dev/null -o /dev/null 2>&1); then
+            grep -q "unknown target triple" <<<"$err" || fail "clang --target=$triple fails: $err"
+            [ "$compilers" != clang ] || fail "clang has no back end for $triple"
+            sizes+=(–)
+            continue
+        fi
+        flags=$4
+        [ "$compiler" = gcc ] || flags=$5
+        [ "$flags" != - ] || flags=
+        toolchain "$name" count "$triple" "$compiler" "${flags//,/ }" "$level"
+        object=$compiler$level.o
+        if ! build "$object" velkor_strlset.cpp -DVELKOR_BUILDING; then
+            fail "velkor_strlset.cpp does not compile: $(head -3 errors)"
+            sizes+=(?)
+            continue
+        fi
+        checked "$object" velkor_strlset velkor_strlset
+        bounds=$(bounds_of "$object" velkor_strlset)
+        sizes+=("${bounds%/*}")
+    done
+    echo "$name $triple ${sizes[*]}" >row
+}
+
+sizes() {
+    if [ "$1" = --rows ]; then
+        [ $# -eq 1 ] || { echo "usage: $0 sizes SOURCE_DIR --rows" >&2; exit 2; }
+        sized_rows
+        return
+    fi
+    cmake=$1
+    read_options "$2" || exit 1
+    local out=$3 rows name triple compilers gcc_flags clang_flags
+    shift 3
+    rows=$(sized_rows) || exit 1
+    if [ $# -gt 0 ]; then
+        rows=$(awk -F'\t' -v names=" $* " 'index(names, " " $1 " ")' <<<"$rows")
+        [ "$(wc -l <<<"$rows")" -eq $# ] && [ -n "$rows" ] ||
+            { echo "FAIL: no sized target of '$*'; they are: $(sized_rows | cut -f1 | tr '\n' ' ')"; exit 1; }
+    fi
+    while IFS=$'\t' read -r name triple compilers gcc_flags clang_flags; do
+        [[ ,$compilers, != *,gcc,* ]] || need_tools "$name" "$(row_tools gcc "$triple")"
+        [[ ,$compilers, != *,clang,* ]] || need_tools "$name" "$(row_tools clang "$triple")"
+    done <<<"$rows"
+    mkdir -p "$out"
+    out=$(cd "$out" && pwd)
+    while IFS=$'\t' read -r name triple compilers gcc_flags clang_flags; do
+        rm -rf "${out:?}/$name"
+        spawn size "$name" "$triple" "$compilers" "$gcc_flags" "$clang_flags" "$out/$name"
+    done <<<"$rows"
+    wait
+    : >"$out/sizes"
+    echo "| target | gcc -O2 | gcc -Os | clang -O2 |"
+    echo "|---|---:|---:|---:|"
+    while IFS=$'\t' read -r name _; do
+        if [ -s "$out/$name/row" ]; then
+            cat "$out/$name/row" >>"$out/sizes"
+            awk '{ print "| " $1 " | " $3 " | " $4 " | " $5 " |" }' "$out/$name/row"
+        else
+            echo "FAIL: no result for $name"
+            status=1
+        fi
+    done <<<"$rows"
+    echo "(code bytes of velkor_strlset; objects in $out/TARGET/)"
+    while IFS=$'\t' read -r name _; do
+        [ ! -s "$out/$name/fail" ] || { cat "$out/$name/fail"; status=1; }
+    done <<<"$rows"
+    [ $status != 0 ] || echo "object checks passed: $(wc -l <<<"$rows") targets sized, each object within its stack and code budget, calling nothing, marked"
+}
+
 case $mode in
 library) [ $# -ge 6 ] || { echo "usage: $0 library SOURCE_DIR COMPILE_COMMANDS NM OBJDUMP READELF LIBRARY OBJECT [START_FILES]" >&2; exit 2; }
     library "$@" ;;
@@ -571,6 +713,8 @@ forms) [ $# -eq 8 ] || { echo "usage: $0 forms SOURCE_DIR FORMS_TXT COMPILE_COMM
     forms "$@" ;;
 compile) [ $# -ge 4 ] || { echo "usage: $0 compile SOURCE_DIR CMAKE FORMS_TXT OPTIONS_TXT --use USE | TARGET... [--run X32_SWEEP VALGRIND [OPTION...]]" >&2; exit 2; }
     compile "$@" ;;
-*) echo "usage: $0 library|forms|compile SOURCE_DIR ..." >&2; exit 2 ;;
+sizes) [ $# -ge 1 ] || { echo "usage: $0 sizes SOURCE_DIR CMAKE OPTIONS_TXT OUT_DIR [TARGET...] | --rows" >&2; exit 2; }
+    sizes "$@" ;;
+*) echo "usage: $0 library|forms|compile|sizes SOURCE_DIR ..." >&2; exit 2 ;;
 esac
 exit $status

@@ -3,12 +3,12 @@
 # What velkor_strlset costs on each Linux target: the size of its code with
 # gcc at -O2 and -Os and with clang at -O2, and the instructions one call
 # executes, gcc -O2, at each of a few lengths: the mean over start offsets
-# 0..15, with room to spare (size SIZE_MAX). Measures lib/velkor_strlset.cpp
-# of this tree, compiled with the options a build of it lists
-# (library_options.txt, which cmake/library.cmake writes). Every object
-# it builds, gcc's and clang's, must call nothing and stay within its
-# level's code budget, as tests/check_objects.sh reads them (calls_out and
-# code_size of tests/object_facts.sh, budgets of tests/object_targets.txt).
+# 0..15, with room to spare (size SIZE_MAX). The objects are those of
+# tests/check_objects.sh's sizes mode, which compiles lib/velkor_strlset.cpp
+# of this tree with the options a build of it lists (library_options.txt,
+# which cmake/library.cmake writes), checks that each calls nothing, is
+# marked and stays within its level's budgets (tests/object_targets.txt),
+# and sizes it; the driver runs the gcc -O2 object it made.
 #
 # How calls are counted: tools/insn_count_driver.c makes each call, right
 # after a call to next_call_counted(), and runs under qemu-user with the
@@ -29,55 +29,48 @@
 #        tools/insn_count.sh --targets   the targets' names, one a line
 #   OPTIONS_TXT: a configured build's library_options.txt, such as
 #   build/test/library_options.txt.
-# Targets: x86_64, the host; each Linux CPU of cmake/cpus.txt, whose
-# triple, qemu-user program, gcc flags and clang flags it takes; then the
-# clang-only targets of tests/object_targets.txt (used by "count"), of
-# clang's code size alone. Where clang has no
-# back end for a CPU's triple (a probe compile fails on the triple), its
-# clang column is "–". Without a target it measures them all and writes
-# the table into docs/platforms.md too. Needs g++-<triple> for each (its
-# binutils for the clang-only ones), qemu-user and clang.
+# Targets: those of check_objects.sh's sizes mode (x86_64, the host; each
+# Linux CPU of cmake/cpus.txt; the clang-only rows of
+# tests/object_targets.txt used by "count", of clang's code size alone),
+# each CPU run by its qemu-user program of cmake/cpus.txt, the host by
+# qemu-x86_64. Without a target it measures them all and writes the table
+# into docs/platforms.md too. Needs g++-<triple> for each (its binutils
+# for the clang-only ones), qemu-user, clang and cmake.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=../tests/object_facts.sh
 . "$root/tests/object_facts.sh"
-all_targets=(x86_64)
-declare -A triple=([x86_64]=x86_64-linux-gnu) qemu=([x86_64]=qemu-x86_64) cpu_flags=() clang_flags=()
-# Where qemu finds the driver's loader and libraries: Debian's cross
-# libraries under /usr/TRIPLE; the host's own for x86_64.
-declare -A ld_prefix=([x86_64]=/)
-rows=$("$root/tools/cpus.sh" --rows)
-while IFS=$'\t' read -r name cross program _page _link flags clang machine; do
-    [ -n "$machine" ] || { echo "tools/cpus.sh --rows printed an unexpected line: $name" >&2; exit 1; }
+objects=$root/tests/check_objects.sh
+all_targets=()
+declare -A triple=() qemu=() ld_prefix=() cpu_flags=() only_clang=()
+rows=$("$objects" sizes "$root" --rows)
+while IFS=$'\t' read -r name cross compilers flags _clang; do
+    [ -n "$compilers" ] || { echo "check_objects.sh sizes --rows printed an unexpected line: $name" >&2; exit 1; }
     all_targets+=("$name")
-    triple[$name]=$cross qemu[$name]=$program ld_prefix[$name]=/usr/$cross
-    # The flags column is gcc's; clang gets its own column's.
+    triple[$name]=$cross
+    [[ ,$compilers, == *,gcc,* ]] || only_clang[$name]=1
+    # The driver is compiled with the CPU's gcc flags too.
     [ "$flags" = - ] || cpu_flags[$name]=${flags//,/ }
-    # clang's defaults for some triples are older CPUs than Debian's gcc's.
-    [ "$clang" = - ] || clang_flags[$name]=${clang//,/ }
 done <<<"$rows"
-# Clang-only targets: CPUs that no Debian gcc or C library is built for,
-# whose clang code is sized and checked for calls (a CPU without a
-# multiply instruction gets one from libgcc's __mulsi3 or __muldi3 for a
-# constant multiply, unless the code avoids it). RISC-V without M:
-# Debian's C library is of the lp64d ABI alone, so the build is
-# freestanding (which leaves the object as it is: only the headers'
-# checks of the ABI differ).
-declare -A only_clang=()
-rows=$(target_rows count)
-while IFS=$'\t' read -r name _uses cross compiler _fast flags; do
-    [ "$compiler" = clang ] || { echo "$object_table: $name, used by count, is not clang's" >&2; exit 1; }
-    all_targets+=("$name")
-    triple[$name]=$cross only_clang[$name]=1 clang_flags[$name]=$flags
+# Where qemu finds the driver's loader and libraries: Debian's cross
+# libraries under /usr/TRIPLE; the host's own for the host, the one target
+# with a gcc that is no CPU of cmake/cpus.txt.
+rows=$("$root/tools/cpus.sh" --rows)
+while IFS=$'\t' read -r name cross program _; do
+    qemu[$name]=$program ld_prefix[$name]=/usr/$cross
 done <<<"$rows"
+for name in "${all_targets[@]}"; do
+    [ -n "${only_clang[$name]:-}" ] || [ -n "${qemu[$name]:-}" ] ||
+        qemu[$name]=qemu-${triple[$name]%%-*} ld_prefix[$name]=/
+done
 if [ "${1:-}" = --targets ]; then
     [ $# -eq 1 ] || { echo "usage: $0 --targets" >&2; exit 2; }
     printf '%s\n' "${all_targets[@]}"
     exit 0
 fi
 [ $# -ge 1 ] || { echo "usage: $0 OPTIONS_TXT [--check | TARGET...] (a build's library_options.txt)" >&2; exit 2; }
-read_options "$1" || exit 1
+options=$1
 shift
 
 check=false
@@ -110,6 +103,7 @@ for target in "${targets[@]}"; do
     [ -n "${only_clang[$target]:-}" ] || runnable "${qemu[$target]}" || missing+=(qemu-user)
 done
 runnable clang++ || missing+=(clang)
+runnable cmake || missing+=(cmake)
 if [ ${#missing[@]} -gt 0 ]; then
     packages=$(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')
     # As a check (ctest's insn_count_table), skipped where the tools are
@@ -133,10 +127,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-# As the library's build compiles the shared library, a release build's
-# NDEBUG too.
-lib_flags=("${gnu_options[@]}" "${pic_options[@]}" -DNDEBUG -DVELKOR_BUILDING -I "$root/include")
 
 # count_calls LOG FUNCTION_START FUNCTION_END MARK_START MARK_END: the
 # instructions of each call, one line each, from a qemu -d in_asm,exec log.
@@ -192,64 +182,22 @@ count_calls() {
         }' "$1"
 }
 
-# checked WHAT LEVEL OBJECT: fails, naming WHAT and each call, where
-# OBJECT's velkor_strlset calls out or takes more code than LEVEL may.
-checked() {
-    local problems size budget
-    problems=$(calls_out "$3" velkor_strlset)
-    size=$(code_size "$3" velkor_strlset) budget=$(code_budget "$2")
-    [ "$size" -le "$budget" ] || problems="${problems:+$problems$'\n'}$size bytes of code, more than $budget"
-    [ -n "$problems" ] || return 0
-    { echo "$1 calls out or is too large:"; sed 's/^/  /' <<<"$problems"; } >&2
-    return 1
-}
-
-# has_back_end TRIPLE: clang compiles for TRIPLE (an empty file, probed).
-has_back_end() {
-    local err
-    if err=$(clang --target="$1" -x c -c /dev/null -o /dev/null 2>&1); then return 0; fi
-    grep -q "unknown target triple" <<<"$err" || { echo "clang --target=$1 fails: $err" >&2; exit 1; }
-    return 1
-}
-
 # measure TARGET: one line, "gcc-O2 gcc-Os clang-O2 length:mean...", "–"
-# for what is not built or counted. Each object is checked for calls; a
-# failure is told on stderr, and the rest still measured.
+# for what is not built or counted, from the sizes of check_objects.sh and
+# a run of the driver linked with its gcc -O2 object.
 measure() {
-    local target=$1 dir="$work/$1" cross=${triple[$1]}
-    local marks own extra
+    local target=$1 dir="$work/$1" cross=${triple[$1]} own sizes
     binutils "$cross-nm" "$cross-objdump" "$cross-readelf"
-    # The control-flow marks the library's build adds, which cost code.
-    read -r -a marks <<<"$(control_flow_flag "$cross")"
     read -r -a own <<<"${cpu_flags[$1]:-}"
-    read -r -a extra <<<"${clang_flags[$1]:-}"
-    mkdir "$dir"
-    local o2=– os=– clang_o2=– level ok=0
-    if [ -z "${only_clang[$1]:-}" ]; then
-        for level in O2 Os; do
-            "$cross-g++" "${lib_flags[@]}" "${marks[@]}" "${own[@]}" -"$level" \
-                -c "$root/lib/velkor_strlset.cpp" -o "$dir/$level.o"
-            checked "$target gcc -$level" "-$level" "$dir/$level.o" || ok=1
-        done
-        o2=$(code_size "$dir/O2.o" velkor_strlset)
-        os=$(code_size "$dir/Os.o" velkor_strlset)
-    fi
-    if has_back_end "$cross"; then
-        clang++ --target="$cross" "${lib_flags[@]}" "${marks[@]}" "${extra[@]}" -O2 \
-            -c "$root/lib/velkor_strlset.cpp" -o "$dir/clang-O2.o"
-        checked "$target clang -O2" -O2 "$dir/clang-O2.o" || ok=1
-        clang_o2=$(code_size "$dir/clang-O2.o" velkor_strlset)
-    elif [ -n "${only_clang[$1]:-}" ]; then
-        echo "$target: clang has no back end for $cross" >&2
-        return 1
-    fi
+    sizes=$(awk -v target="$1" '$1 == target { print $3, $4, $5 }' "$work/objects/sizes")
+    [ -n "$sizes" ] || { echo "$target: check_objects.sh sized nothing" >&2; return 1; }
     if [ -n "${only_clang[$1]:-}" ]; then
-        echo "$o2 $os $clang_o2"
-        return $ok
+        echo "$sizes"
+        return
     fi
-
+    mkdir "$dir"
     "$cross-gcc" -std=c11 -O2 -Wall -Wextra -no-pie -I "$root/include" -DVELKOR_STATIC "${own[@]}" \
-        "$root/tools/insn_count_driver.c" "$dir/O2.o" -o "$dir/driver"
+        "$root/tools/insn_count_driver.c" "$work/objects/$1/gcc-O2.o" -o "$dir/driver"
     local fn mark fn_start fn_end mark_start mark_end
     fn=$(symbol_of "$dir/driver" velkor_strlset)
     mark=$(symbol_of "$dir/driver" next_call_counted)
@@ -268,7 +216,7 @@ measure() {
         return 1
     fi
     # Every byte up to the terminator takes one test at least.
-    paste -d ' ' "$dir/calls" "$dir/counts" | awk -v sizes="$o2 $os $clang_o2" -v target="$target" '
+    paste -d ' ' "$dir/calls" "$dir/counts" | awk -v sizes="$sizes" -v target="$target" '
         NF != 3 || $3 < $1 + 1 { print target ": implausible count: " $0 > "/dev/stderr"; bad = 1; exit 1 }
         !($1 in sum) { order[++lengths] = $1 }
         { sum[$1] += $3; n[$1]++ }
@@ -279,10 +227,14 @@ measure() {
                 line = line sprintf(" %s:%.1f", order[i], sum[order[i]] / n[order[i]])
             print line
         }'
-    return $ok
 }
 
 started=$SECONDS
+# The objects, sized and checked; the driver links the gcc -O2 ones.
+if ! "$objects" sizes "$root" cmake "$options" "$work/objects" "$@" >"$work/sizes.log"; then
+    cat "$work/sizes.log" >&2
+    exit 1
+fi
 set -m
 for i in "${!targets[@]}"; do
     # At most eight targets at once, each a compile and a qemu run.
