@@ -44,7 +44,9 @@
 #   clang-cl rows, the header under every C and C++ standard. With --run,
 #   the code of velkor_strlset and of each form of the x32 rows' objects
 #   is run by X32_SWEEP, natively and under valgrind. Prints a table of
-#   code/stack bytes per form.
+#   code/stack bytes per form. A block form refused at a level whose row
+#   says the block forms are built must be one the CPU does not run: the
+#   same reason at every level.
 # usage: check_objects.sh sizes SOURCE_DIR CMAKE OPTIONS_TXT OUT_DIR [TARGET...]
 #        check_objects.sh sizes SOURCE_DIR --rows
 #   The code sizes of tools/insn_count.sh: velkor_strlset as shipped, with
@@ -443,8 +445,8 @@ checked() {
 }
 
 # measure: one target at one level, into its directory: a row of the
-# table in row, each failure a line of fail, and the number of fills run
-# (x32) in ran.
+# table in row, each failure a line of fail, the number of fills run
+# (x32) in ran, and each form refused in refused, "FORM REASON" a line.
 measure() {
     local name=$1 uses=$2 triple=$3 compiler=$4 fast=$5 flags=$6 level=$7 dir=$8 ran=0
     mkdir -p "$dir"
@@ -485,6 +487,7 @@ measure() {
             # Refused, with its reason; never a plain form, which is built
             # at every level, everywhere.
             [ "${form_kind[$form]}" != plain ] || fail "VELKOR_FORM_$upper, of kind plain, is refused: ${reason#*: }"
+            printf '%s\t%s\n' "$form" "${reason#*built here: }" >>refused
             rm -f "$object"
             row="$row | refused"
         else
@@ -570,7 +573,7 @@ compile() {
     while IFS=$'\t' read -r name uses triple compiler fast flags; do
         need_tools "$name" "$(row_tools "$compiler" "$triple")"
     done <<<"$rows"
-    local dirs=() index=0 level style
+    local dirs=() dir_name=() dir_level=() index=0 level style
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     trap 'exit 130' INT TERM
@@ -579,7 +582,7 @@ compile() {
         [ "$compiler" != clang-cl ] || style=msvc
         for level in $(levels $style); do
             index=$((index + 1))
-            dirs+=("$work/$index")
+            dirs+=("$work/$index") dir_name+=("$name") dir_level+=("$level")
             spawn measure "$name" "$uses" "$triple" "$compiler" "$fast" "$flags" "$level" "$work/$index"
         done
     done <<<"$rows"
@@ -594,6 +597,24 @@ compile() {
     echo "(code bytes/stack bytes; refused: shipped_form.h's static_assert, with the reason the form is not built here)"
     for dir in "${dirs[@]}"; do
         [ ! -s "$dir/fail" ] || { cat "$dir/fail"; status=1; }
+    done
+    # A block form refused where the level builds the block forms must be
+    # one the CPU does not run: refused for the CPU's reason, which
+    # shipped_form.h gives before the level's, the same at every level.
+    local i j form reason other
+    for i in "${!dirs[@]}"; do
+        [ "$(level_blocks "${dir_level[i]}")" = built ] && [ -s "${dirs[i]}/refused" ] || continue
+        while IFS=$'\t' read -r form reason; do
+            for j in "${!dirs[@]}"; do
+                [ "${dir_name[j]}" = "${dir_name[i]}" ] || continue
+                other=$(awk -F'\t' -v form="$form" '$1 == form { print $2 }' "${dirs[j]}/refused" 2>/dev/null || true)
+                [ "$other" != "$reason" ] || continue
+                [ -n "$other" ] && other="refused at ${dir_level[j]} for another reason ($other)" || other="built at ${dir_level[j]}"
+                echo "FAIL ${dir_name[i]} ${dir_level[i]}: VELKOR_FORM_${form^^} is refused where the block forms are built ($reason), but $other"
+                status=1
+                break
+            done
+        done <"${dirs[i]}/refused"
     done
     [ -z "$x32_sweep" ] || [ "$ran" -gt 0 ] || { echo "FAIL: no x32 code was run"; status=1; }
     [ $status != 0 ] || echo "object checks passed: ${#dirs[@]} builds, each within its stack and code budget, calling nothing, marked, shipping its form${x32_sweep:+; $ran fills of x32 run, natively and fenced under valgrind}"
