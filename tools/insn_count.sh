@@ -257,8 +257,13 @@ set +m
 # table: the measured targets' rows, and the tools that measured them.
 table() {
     local header="| target | gcc -O2 | gcc -Os | clang -O2 |" rule="|---|---:|---:|---:|"
-    local field first row line target
-    read -r -a first <"$work/${targets[0]}.row"
+    local field first row line target longest=${targets[0]}
+    # The lengths' columns are those of a counted target: a clang-only one
+    # has none.
+    for target in "${targets[@]}"; do
+        [ "$(wc -w <"$work/$target.row")" -le "$(wc -w <"$work/$longest.row")" ] || longest=$target
+    done
+    read -r -a first <"$work/$longest.row"
     for field in "${first[@]:3}"; do
         header="$header ${field%%:*} B |"
         rule="$rule---:|"
