@@ -77,14 +77,13 @@ need_tools() {
         command -v "$tool" >/dev/null || { echo "FAIL: $tool not found, for $1"; exit 1; }
     done
 }
-# spawn COMMAND...: COMMAND in a subshell in the background, at most as
-# many at once as there are processors, and eight.
-spawn() {
+# slot: waits until fewer jobs run in the background than there are
+# processors, and eight.
+slot() {
     local jobs
     jobs=$(nproc 2>/dev/null || echo 2)
     [ "$jobs" -le 8 ] || jobs=8
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-    ("$@") &
 }
 
 # The compile command of an object, from compile_commands.json.
@@ -416,7 +415,7 @@ toolchain() {
 build() {
     local object=$1 source=$2
     shift 2
-    if [ $style = msvc ]; then
+    if [ "$style" = msvc ]; then
         # clang-cl writes the stack usage into the working directory.
         "${all[@]}" "$@" /c /Fo"$object" -- "$src/lib/$source" >errors 2>&1 &&
             mv "${source%.cpp}.su" "${object%.obj}.su"
@@ -583,7 +582,8 @@ compile() {
         for level in $(levels $style); do
             index=$((index + 1))
             dirs+=("$work/$index") dir_name+=("$name") dir_level+=("$level")
-            spawn measure "$name" "$uses" "$triple" "$compiler" "$fast" "$flags" "$level" "$work/$index"
+            slot
+            (measure "$name" "$uses" "$triple" "$compiler" "$fast" "$flags" "$level" "$work/$index") &
         done
     done <<<"$rows"
     wait
@@ -705,7 +705,8 @@ sizes() {
     out=$(cd "$out" && pwd)
     while IFS=$'\t' read -r name triple compilers gcc_flags clang_flags; do
         rm -rf "${out:?}/$name"
-        spawn size "$name" "$triple" "$compilers" "$gcc_flags" "$clang_flags" "$out/$name"
+        slot
+        (size "$name" "$triple" "$compilers" "$gcc_flags" "$clang_flags" "$out/$name") &
     done <<<"$rows"
     wait
     : >"$out/sizes"
