@@ -1,16 +1,14 @@
 # SPDX-License-Identifier: MIT
 # velkor_flag_facts(VAR FLAGS [MSVC] [OPTIONS LIST]): the definitions that
 # tell lib/compiler.h what a build's compiler flags ask and its compiler
-# does not predefine: -Og (VELKOR_OPTIMIZE_DEBUG), whose macros are -O1's,
-# and -mstrict-align (VELKOR_STRICT_ALIGN), under which gcc 12 still
-# predefines __ARM_FEATURE_UNALIGNED. With MSVC, the flags are cl.exe's,
+# does not predefine: -Og (VELKOR_OPTIMIZE_DEBUG), whose macros are -O1's;
+# without it a build is still right, its form only less suited. With MSVC, the flags are cl.exe's,
 # which predefines nothing of its optimisation: /O2 and /Ox
 # (VELKOR_OPTIMIZE_SPEED), /O1 (VELKOR_OPTIMIZE_SIZE), /Od nothing. As with
 # the compiler, the last flag of each kind counts.
 # OPTIONS are the options that come after FLAGS on the compiler's command
 # line, such as a parent's add_compile_options, as a generator expression
-# evaluated for the target compiled; an -mstrict-align among them is
-# strict whatever comes after it, the safe reading.
+# evaluated for the target compiled.
 # As a script, cmake -DFLAGS=... [-DSTYLE=MSVC] -P flag_facts.cmake prints
 # the facts of FLAGS as -D options on one line, for the checks that
 # compile the source by hand.
@@ -42,18 +40,13 @@ function(velkor_flag_facts var flags)
     return()
   endif()
   velkor_flag_is(debug "${flags}" "-O[^ ]*" "-Og")
-  velkor_flag_is(strict "${flags}" "-m(no-)?strict-align" "-mstrict-align")
   if(DEFINED arg_OPTIONS)
     set(options "${arg_OPTIONS}")
     set(debug "$<OR:${debug},$<IN_LIST:-Og,${options}>>")
-    set(strict "$<OR:$<IN_LIST:-mstrict-align,${options}>,$<AND:${strict},$<NOT:$<IN_LIST:-mno-strict-align,${options}>>>>")
-    set(facts "$<${debug}:VELKOR_OPTIMIZE_DEBUG>" "$<${strict}:VELKOR_STRICT_ALIGN>")
+    set(facts "$<${debug}:VELKOR_OPTIMIZE_DEBUG>")
   else()
     if(debug)
       list(APPEND facts VELKOR_OPTIMIZE_DEBUG)
-    endif()
-    if(strict)
-      list(APPEND facts VELKOR_STRICT_ALIGN)
     endif()
   endif()
   set(${var} ${facts} PARENT_SCOPE)

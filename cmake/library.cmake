@@ -78,8 +78,8 @@ endif()
 # ask that the compiler does not say, for lib/compiler.h to pick the form
 # by.
 include(${CMAKE_CURRENT_LIST_DIR}/flag_facts.cmake)
-# cl.exe's flags are read in its own way, and the options that strict
-# alignment needs are GNU ones.
+# cl.exe's flags are read in its own way; GNU's -Og counts among the
+# target's options too.
 if(VELKOR_MSVC_STYLE)
   set(velkor_flag_style MSVC)
 else()

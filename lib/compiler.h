@@ -59,11 +59,12 @@
 #define VELKOR_OPTIMIZED_FOR_DEBUGGING 0
 #endif
 
-// x86 and aarch64, unless strict alignment is asked for: gcc 12 keeps
-// __ARM_FEATURE_UNALIGNED under -mstrict-align, so the build says that too
-// (VELKOR_STRICT_ALIGN).
+// x86, and aarch64 where clang says so: clang drops __ARM_FEATURE_UNALIGNED
+// under -mstrict-align, while gcc 12 keeps it and predefines nothing else
+// that tells, so gcc's aarch64 stores stay aligned. (Under -mstrict-align
+// gcc splits each unaligned word store into bytes, 2,752 bytes of code.)
 #if defined(__x86_64__) || defined(__i386__) ||                                                   \
-    (defined(__aarch64__) && defined(__ARM_FEATURE_UNALIGNED) && !defined(VELKOR_STRICT_ALIGN))
+    (defined(__aarch64__) && defined(__ARM_FEATURE_UNALIGNED) && defined(__clang__))
 #define VELKOR_UNALIGNED_WORD_STORES 1
 #else
 #define VELKOR_UNALIGNED_WORD_STORES 0

@@ -20,6 +20,6 @@ VELKOR_FORM_ROW(plain, PLAIN, plain, 1, "")
 #include "fill_blocks.h"
 VELKOR_FORM_ROW(aligned, ALIGNED, block, 1, "")
 VELKOR_FORM_ROW(unaligned, UNALIGNED, block, VELKOR_UNALIGNED_WORD_STORES,
-                "an unaligned word store is not one instruction on this CPU")
+                "an unaligned word store is one instruction only on x86, and on aarch64 where clang says so")
 VELKOR_FORM_ROW(pairs, PAIRS, block, VELKOR_PAIR_STORES,
                 "no one instruction stores a pair of words on this CPU (x86_64 with SSE2 does)")
