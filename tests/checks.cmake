@@ -62,6 +62,8 @@ endfunction()
 # files can drop one.
 function(velkor_check name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS;UNLESS;TOOLS;COMMAND;PROPERTIES")
+  # Every check, run or skipped, for docs_checks.
+  set_property(GLOBAL APPEND PROPERTY VELKOR_CHECK_NAMES ${name})
   set(reason "")
   foreach(need IN LISTS arg_NEEDS)
     if(NOT DEFINED velkor_lacks_${need})
