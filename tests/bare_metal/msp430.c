@@ -8,6 +8,7 @@
  * and memcmp (c_library.c) and the multiply and divide helpers the
  * checks' own code calls. */
 #include "machine.h"
+#include "soft_arithmetic.h"
 
 typedef char sixteen_bits[VELKOR_SIXTEEN_BITS ? 1 : -1];
 
@@ -44,45 +45,27 @@ void machine_finish(int passed)
     velkor_halt();
 }
 
-/* The MSP430 EABI's helpers, by shifts and subtraction. */
+/* The MSP430 EABI's helpers, of 16-bit words. */
 unsigned __mspabi_mpyi(unsigned a, unsigned b);
 unsigned __mspabi_divu(unsigned a, unsigned b);
 unsigned __mspabi_remu(unsigned a, unsigned b);
 
 unsigned __mspabi_mpyi(unsigned a, unsigned b)
 {
-    unsigned product = 0;
-    for (; b != 0; b >>= 1, a <<= 1)
-        if (b & 1)
-            product += a;
-    return product;
-}
-
-static unsigned divide(unsigned a, unsigned b, unsigned *remainder)
-{
-    unsigned quotient = 0, bit;
-    *remainder = 0;
-    for (bit = 1u << 15; bit != 0; bit >>= 1) {
-        *remainder = *remainder << 1 | ((a & bit) != 0);
-        if (*remainder >= b) {
-            *remainder -= b;
-            quotient |= bit;
-        }
-    }
-    return quotient;
+    return (unsigned)soft_multiply(a, b);
 }
 
 unsigned __mspabi_divu(unsigned a, unsigned b)
 {
-    unsigned remainder;
-    return divide(a, b, &remainder);
+    uint32_t remainder;
+    return (unsigned)soft_divide(a, b, 0x8000, &remainder);
 }
 
 unsigned __mspabi_remu(unsigned a, unsigned b)
 {
-    unsigned remainder;
-    divide(a, b, &remainder);
-    return remainder;
+    uint32_t remainder;
+    soft_divide(a, b, 0x8000, &remainder);
+    return (unsigned)remainder;
 }
 
 extern unsigned char __bss_start[], __bss_end[], __stack_top[];

@@ -8,6 +8,7 @@
  * runtime is here: c_library.c brings memcpy and memcmp, and this file
  * the multiply and divide helpers the checks' own code calls on rv32i. */
 #include "machine.h"
+#include "soft_arithmetic.h"
 
 unsigned char velkor_arena[VELKOR_ARENA] __attribute__((section(".arena"), aligned(VELKOR_ARENA)));
 
@@ -48,37 +49,19 @@ uint32_t __umodsi3(uint32_t a, uint32_t b);
 
 uint32_t __mulsi3(uint32_t a, uint32_t b)
 {
-    uint32_t product = 0;
-    for (; b != 0; b >>= 1, a <<= 1)
-        if (b & 1)
-            product += a;
-    return product;
-}
-
-static uint32_t divide(uint32_t a, uint32_t b, uint32_t *remainder)
-{
-    uint32_t quotient = 0, bit;
-    *remainder = 0;
-    for (bit = 1u << 31; bit != 0; bit >>= 1) {
-        *remainder = *remainder << 1 | ((a & bit) != 0);
-        if (*remainder >= b) {
-            *remainder -= b;
-            quotient |= bit;
-        }
-    }
-    return quotient;
+    return soft_multiply(a, b);
 }
 
 uint32_t __udivsi3(uint32_t a, uint32_t b)
 {
     uint32_t remainder;
-    return divide(a, b, &remainder);
+    return soft_divide(a, b, 0x80000000, &remainder);
 }
 
 uint32_t __umodsi3(uint32_t a, uint32_t b)
 {
     uint32_t remainder;
-    divide(a, b, &remainder);
+    soft_divide(a, b, 0x80000000, &remainder);
     return remainder;
 }
 #endif
