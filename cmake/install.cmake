@@ -20,6 +20,11 @@ if(velkor_type STREQUAL "SHARED_LIBRARY")
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
   install(EXPORT velkorSharedTargets NAMESPACE velkor:: DESTINATION ${VELKOR_CMAKE_DIR}
           FILE velkor-shared-targets.cmake COMPONENT Development)
+  # The DLL's .pdb beside it, for a debugger; every build writes one
+  # (cmake/library.cmake).
+  if(VELKOR_MSVC_STYLE)
+    install(FILES $<TARGET_PDB_FILE:velkor> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Development)
+  endif()
 endif()
 if(TARGET velkor_static)
   set(velkor_archive velkor_static)

@@ -171,9 +171,11 @@ function(velkor_add_library target type)
   if(NOT CMAKE_SYSTEM_NAME STREQUAL "Generic")
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   endif()
-  # No C runtime is linked: none is chosen (no /MD, /MT).
+  # No C runtime is linked: none is chosen (no /MD, /MT). No time stamp
+  # in the objects (/Brepro), so that two builds give the same archive.
   if(VELKOR_MSVC_STYLE)
     set_target_properties(${target} PROPERTIES MSVC_RUNTIME_LIBRARY "")
+    target_compile_options(${target} PRIVATE /Brepro)
   endif()
 
   if(arg_FORMS)
@@ -200,10 +202,13 @@ function(velkor_add_library target type)
   # A DLL that imports nothing: no entry point and no C runtime; the
   # protections Windows offers a DLL, each stated (tests/pe_checks.sh
   # reads them back); the load configuration that Control Flow Guard's
-  # table needs, which the C runtime would bring; no manifest.
+  # table needs, which the C runtime would bring; no manifest. A .pdb in
+  # every build type, named in the DLL without its folder, the unused code
+  # dropped as without /DEBUG; a hash of the contents for time stamp.
   if(VELKOR_MSVC_STYLE)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/load_config.c)
     target_link_options(${target} PRIVATE /NOENTRY /NODEFAULTLIB /GUARD:CF /CETCOMPAT
-      /DYNAMICBASE /HIGHENTROPYVA /NXCOMPAT /MANIFEST:NO)
+      /DYNAMICBASE /HIGHENTROPYVA /NXCOMPAT /MANIFEST:NO
+      /DEBUG /PDBALTPATH:%_PDB% /OPT:REF /OPT:ICF /Brepro /PDBSOURCEPATH:.)
   endif()
 endfunction()

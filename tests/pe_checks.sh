@@ -6,7 +6,8 @@
 # MSVC user expects of a DLL: ASLR with a 64-bit base (DYNAMIC_BASE,
 # HIGH_ENTROPY_VA), DEP (NX_COMPAT), Control Flow Guard (GUARD_CF, and a
 # load configuration whose table of valid call targets holds
-# velkor_strlset) and CET shadow stacks (CET_COMPAT).
+# velkor_strlset) and CET shadow stacks (CET_COMPAT); and it names its
+# .pdb by the file's name alone.
 # usage: pe_checks.sh LLVM_READOBJ DLL
 set -euo pipefail
 readobj=$1 dll=$2
@@ -49,6 +50,11 @@ for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT GUARD_CF; do
     [ -n "$line" ] || fail "the DLL is not marked $flag"
     shown+=("${line#"${line%%[! ]*}"}")
 done
+# The .pdb, named without the folder it was built in, so that the DLL is
+# the same from any folder.
+pdb=$(sed -n 's/^ *PDBFileName: //p' "$debug")
+[ "$pdb" = velkor.pdb ] || fail "the DLL names its .pdb '$pdb', not velkor.pdb"
+shown+=("PDBFileName: $pdb")
 line=$(grep -E '^ *IMAGE_DLL_CHARACTERISTICS_EX_CET_COMPAT ' "$debug" || true)
 [ -n "$line" ] || fail "the DLL is not marked CET_COMPAT (an ExtendedDLLCharacteristics debug entry)"
 shown+=("${line#"${line%%[! ]*}"}")
