@@ -4,9 +4,13 @@
 # own under the build tree. winedbg is switched off, so that a crash ends
 # the program with a failing exit status instead of a debugger session
 # that may report success; mono and gecko are not offered for install.
+# usage: wine.sh WINE64 PROGRAM [ARG...] (toolchains/mingw-w64.cmake finds
+# wine64)
 set -euo pipefail
+wine=$1
+shift
 : "${WINEPREFIX:=$PWD/.wine}"
 export WINEPREFIX
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
 export WINEDEBUG=-all
-exec /usr/lib/wine/wine64 "$@"
+exec "$wine" "$@"
