@@ -3,7 +3,8 @@
 # Installs the built library, shared and static side by side, into a
 # scratch prefix, and builds and runs a C99 user's program and shared
 # object against it as each kind of user would (tests/consumers.sh):
-# through find_package and through pkg-config, shared and static. Then
+# through find_package and through pkg-config, shared and static, and
+# builds and runs examples/, copied out of the tree, against it. Then
 # does the same for a static-only build, installed on its own and then
 # over the first install, which must keep serving shared users, and for a
 # build whose library directory is an absolute path. Last, adds the
@@ -70,6 +71,15 @@ for f in "$includedir/velkor.h" "$libdir/libvelkor.so" "$libdir/libvelkor.so.1" 
 done
 [ "$(readlink "$work/p/$libdir/libvelkor.so")" = libvelkor.so.1 ] || { echo "bad libvelkor.so link"; exit 1; }
 consumers "$work/p" "$work/p/$libdir" "shared static"
+
+step "the example, copied out of the tree, against the install"
+cp -R "$src/examples" "$work/example"
+rm -rf "$work/example/build"
+"$cmake" -S "$work/example" -B "$work/example/build" -G "$generator" -DCMAKE_C_COMPILER="$cc" \
+    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_PREFIX_PATH="$work/p" >/dev/null
+"$cmake" --build "$work/example/build" >/dev/null
+"$work/example/build/mask" >/dev/null || { echo "the copied example exited with status $?"; exit 1; }
+links shared "$work/example/build/mask"
 
 step "static-only build"
 "$cmake" -S "$src" -B "$work/static" -G "$generator" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
