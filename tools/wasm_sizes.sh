@@ -60,7 +60,7 @@ em_version=$(em++ --version | sed -n '1s/^emcc .* \([0-9][0-9.]*\) .*/\1/p')
         IFS=: read -r name compiler target <<<"$row"
         sizes=()
         for level in -O2 -Os; do
-            "$compiler" $target "$level" "${flags[@]}" -o "$work/$name$level.o"
+            "$compiler" ${target:+"$target"} "$level" "${flags[@]}" -o "$work/$name$level.o"
             sizes+=("$(body_size "$work/$name$level.o")")
         done
         echo "| $name | \`$compiler\` | ${sizes[0]} | ${sizes[1]} |"
