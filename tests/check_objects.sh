@@ -47,7 +47,7 @@
 #   code/stack bytes per form. A block form refused at a level whose row
 #   says the block forms are built must be one the CPU does not run: the
 #   same reason at every level.
-# usage: check_objects.sh sizes SOURCE_DIR CMAKE OPTIONS_TXT OUT_DIR [TARGET...]
+# usage: check_objects.sh sizes SOURCE_DIR CMAKE OPTIONS_TXT OUT_DIR [--forms TARGET] [TARGET...]
 #        check_objects.sh sizes SOURCE_DIR --rows
 #   The code sizes of tools/insn_count.sh: velkor_strlset as shipped, with
 #   the library's options as compile takes them, by gcc at -O2 and -Os
@@ -56,7 +56,9 @@
 #   each calling nothing, marked, within its stack and code budget. Writes
 #   the objects into OUT_DIR/TARGET/ (gcc-O2.o, gcc-Os.o, clang-O2.o) and
 #   their sizes into OUT_DIR/sizes, "TARGET TRIPLE GCC_O2 GCC_OS CLANG_O2"
-#   a line ("–" for none). --rows: its targets, tab-separated.
+#   a line ("–" for none). --forms: TARGET's aligned and unaligned forms
+#   by gcc at -O2 too, checked alike (aligned-O2.o, unaligned-O2.o).
+#   --rows: its targets, tab-separated.
 set -euo pipefail
 trap 'echo "FAIL: $BASH_COMMAND exited with status $?"' ERR
 here=$(cd "$(dirname "$0")" && pwd)
@@ -641,12 +643,12 @@ sized_rows() {
     done <<<"$rows"
 }
 
-# size NAME TRIPLE COMPILERS GCC_FLAGS CLANG_FLAGS DIR: velkor_strlset as
+# size NAME TRIPLE COMPILERS GCC_FLAGS CLANG_FLAGS DIR COMPARED: velkor_strlset as
 # shipped by gcc at -O2 and -Os and by clang at -O2 (where clang has a back
 # end for the triple), into DIR as gcc-O2.o, gcc-Os.o and clang-O2.o,
 # each checked as compile checks the shipped object; each failure a line
 # of DIR/fail, and in DIR/row "NAME TRIPLE GCC_O2 GCC_OS CLANG_O2", its
-# code bytes, "–" for what is not built.
+# code bytes, "–" for what is not built; where NAME is COMPARED, its forms too.
 size() {
     local name=$1 triple=$2 compilers=$3 dir=$6 what compiler level flags object bounds err sizes=()
     mkdir -p "$dir"
@@ -677,6 +679,17 @@ size() {
         checked "$object" velkor_strlset velkor_strlset
         bounds=$(bounds_of "$object" velkor_strlset)
         sizes+=("${bounds%/*}")
+        # With --forms TARGET, TARGET's gcc forms beside, for insn_count.sh
+        # to compare: the aligned one forced, and the unaligned one, which
+        # gcc builds nowhere there, from the tool's own source.
+        [ "$what $name" = "gcc -O2 $7" ] || continue
+        build aligned-O2.o velkor_strlset.cpp -DVELKOR_BUILDING -DVELKOR_FORM=VELKOR_FORM_ALIGNED &&
+            build unaligned-O2.o ../tools/insn_count_unaligned.cpp -DVELKOR_BUILDING ||
+            { fail "a form does not compile: $(head -3 errors)"; continue; }
+        for object in aligned-O2.o unaligned-O2.o; do
+            checked $object "the ${object%-O2.o} form" velkor_strlset
+            bounds_of $object velkor_strlset >/dev/null
+        done
     done
     echo "$name $triple ${sizes[*]}" >row
 }
@@ -689,8 +702,9 @@ sizes() {
     fi
     cmake=$1
     read_options "$2" || exit 1
-    local out=$3 rows name triple compilers gcc_flags clang_flags
+    local out=$3 rows name triple compilers gcc_flags clang_flags compared=
     shift 3
+    [ "${1:-}" != --forms ] || { compared=$2; shift 2; }
     rows=$(sized_rows) || exit 1
     if [ $# -gt 0 ]; then
         rows=$(awk -F'\t' -v names=" $* " 'index(names, " " $1 " ")' <<<"$rows")
@@ -706,7 +720,7 @@ sizes() {
     while IFS=$'\t' read -r name triple compilers gcc_flags clang_flags; do
         rm -rf "${out:?}/$name"
         slot
-        (size "$name" "$triple" "$compilers" "$gcc_flags" "$clang_flags" "$out/$name") &
+        (size "$name" "$triple" "$compilers" "$gcc_flags" "$clang_flags" "$out/$name" "$compared") &
     done <<<"$rows"
     wait
     : >"$out/sizes"
@@ -735,7 +749,7 @@ forms) [ $# -eq 8 ] || { echo "usage: $0 forms SOURCE_DIR FORMS_TXT COMPILE_COMM
     forms "$@" ;;
 compile) [ $# -ge 4 ] || { echo "usage: $0 compile SOURCE_DIR CMAKE FORMS_TXT OPTIONS_TXT --use USE | TARGET... [--run X32_SWEEP VALGRIND [OPTION...]]" >&2; exit 2; }
     compile "$@" ;;
-sizes) [ $# -ge 1 ] || { echo "usage: $0 sizes SOURCE_DIR CMAKE OPTIONS_TXT OUT_DIR [TARGET...] | --rows" >&2; exit 2; }
+sizes) [ $# -ge 1 ] || { echo "usage: $0 sizes SOURCE_DIR CMAKE OPTIONS_TXT OUT_DIR [--forms TARGET] [TARGET...] | --rows" >&2; exit 2; }
     sizes "$@" ;;
 *) echo "usage: $0 library|forms|compile|sizes SOURCE_DIR ..." >&2; exit 2 ;;
 esac

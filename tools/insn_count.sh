@@ -8,7 +8,10 @@
 # of this tree with the options a build of it lists (library_options.txt,
 # which cmake/library.cmake writes), checks that each calls nothing, is
 # marked and stays within its level's budgets (tests/object_targets.txt),
-# and sizes it; the driver runs the gcc -O2 object it made.
+# and sizes it; the driver runs the gcc -O2 object it made. On aarch64,
+# where gcc ships the aligned form, it also counts the unaligned one
+# against it (tools/insn_count_unaligned.cpp, which sizes --forms
+# compiles), at the lengths cost() says.
 #
 # How calls are counted: tools/insn_count_driver.c makes each call, right
 # after a call to next_call_counted(), and runs under qemu-user with the
@@ -25,7 +28,8 @@
 # usage: tools/insn_count.sh OPTIONS_TXT [TARGET...]
 #        tools/insn_count.sh OPTIONS_TXT --check
 #                                        fails where docs/platforms.md's
-#                                        table differs from a fresh count
+#                                        table or cost of the aligned form
+#                                        differs from a fresh count
 #        tools/insn_count.sh --targets   the targets' names, one a line
 #   OPTIONS_TXT: a configured build's library_options.txt, such as
 #   build/test/library_options.txt.
@@ -34,8 +38,9 @@
 # tests/object_targets.txt used by "count", of clang's code size alone),
 # each CPU run by its qemu-user program of cmake/cpus.txt, the host by
 # qemu-x86_64. Without a target it measures them all and writes the table
-# into docs/platforms.md too. Needs g++-<triple> for each (its binutils
-# for the clang-only ones), qemu-user, clang and cmake.
+# and the aligned form's cost into docs/platforms.md too. Needs
+# g++-<triple> for each (its binutils for the clang-only ones), qemu-user,
+# clang and cmake.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -182,31 +187,25 @@ count_calls() {
         }' "$1"
 }
 
-# measure TARGET: one line, "gcc-O2 gcc-Os clang-O2 length:mean...", "–"
-# for what is not built or counted, from the sizes of check_objects.sh and
-# a run of the driver linked with its gcc -O2 object.
-measure() {
-    local target=$1 dir="$work/$1" cross=${triple[$1]} own sizes
-    binutils "$cross-nm" "$cross-objdump" "$cross-readelf"
-    read -r -a own <<<"${cpu_flags[$1]:-}"
-    sizes=$(awk -v target="$1" '$1 == target { print $3, $4, $5 }' "$work/objects/sizes")
-    [ -n "$sizes" ] || { echo "$target: check_objects.sh sized nothing" >&2; return 1; }
-    if [ -n "${only_clang[$1]:-}" ]; then
-        echo "$sizes"
-        return
-    fi
+# counted TARGET OBJECT DIR [LENGTH...]: "LENGTH OFFSET INSTRUCTIONS" for
+# each call the driver makes (at each LENGTH, else the table's), linked
+# with OBJECT, in DIR.
+counted() {
+    local target=$1 object=$2 dir=$3 cross=${triple[$1]} own
+    shift 3
+    read -r -a own <<<"${cpu_flags[$target]:-}"
     mkdir "$dir"
     "$cross-gcc" -std=c11 -O2 -Wall -Wextra -no-pie -I "$root/include" -DVELKOR_STATIC "${own[@]}" \
-        "$root/tools/insn_count_driver.c" "$work/objects/$1/gcc-O2.o" -o "$dir/driver"
+        "$root/tools/insn_count_driver.c" "$object" -o "$dir/driver"
     local fn mark fn_start fn_end mark_start mark_end
     fn=$(symbol_of "$dir/driver" velkor_strlset)
     mark=$(symbol_of "$dir/driver" next_call_counted)
     # A Thumb function's symbol has bit 0 set; its code starts below.
     fn_start=$((16#${fn% *} & ~1)) fn_end=$((16#${fn% *} + 16#${fn#* }))
     mark_start=$((16#${mark% *} & ~1)) mark_end=$((16#${mark% *} + 16#${mark#* }))
-    QEMU_LD_PREFIX=${ld_prefix[$1]} "${qemu[$1]}" -d in_asm,exec,nochain -D "$dir/trace" \
+    QEMU_LD_PREFIX=${ld_prefix[$target]} "${qemu[$target]}" -d in_asm,exec,nochain -D "$dir/trace" \
         -dfilter "$(printf '0x%x..0x%x,0x%x..0x%x' "$fn_start" $((fn_end - 1)) "$mark_start" $((mark_end - 1)))" \
-        "$dir/driver" >"$dir/calls"
+        "$dir/driver" "$@" >"$dir/calls"
     count_calls "$dir/trace" "$(printf '%x' "$fn_start")" "$(printf '%x' "$fn_end")" \
         "$(printf '%x' "$mark_start")" "$(printf '%x' "$mark_end")" >"$dir/counts"
     local calls counts
@@ -216,38 +215,105 @@ measure() {
         return 1
     fi
     # Every byte up to the terminator takes one test at least.
-    paste -d ' ' "$dir/calls" "$dir/counts" | awk -v sizes="$sizes" -v target="$target" '
-        NF != 3 || $3 < $1 + 1 { print target ": implausible count: " $0 > "/dev/stderr"; bad = 1; exit 1 }
+    paste -d ' ' "$dir/calls" "$dir/counts" | awk -v target="$target" '
+        NF != 3 || $3 < $1 + 1 { print target ": implausible count: " $0 > "/dev/stderr"; exit 1 }
+        { print }'
+}
+
+# measure TARGET: one line, "gcc-O2 gcc-Os clang-O2 length:mean...", "–"
+# for what is not built or counted, from the sizes of check_objects.sh and
+# a run of the driver linked with its gcc -O2 object.
+measure() {
+    local target=$1 cross=${triple[$1]} sizes
+    binutils "$cross-nm" "$cross-objdump" "$cross-readelf"
+    sizes=$(awk -v target="$1" '$1 == target { print $3, $4, $5 }' "$work/objects/sizes")
+    [ -n "$sizes" ] || { echo "$target: check_objects.sh sized nothing" >&2; return 1; }
+    if [ -n "${only_clang[$1]:-}" ]; then
+        echo "$sizes"
+        return
+    fi
+    counted "$target" "$work/objects/$target/gcc-O2.o" "$work/$target" >"$work/$target.calls"
+    awk -v sizes="$sizes" '
         !($1 in sum) { order[++lengths] = $1 }
         { sum[$1] += $3; n[$1]++ }
         END {
-            if (bad) exit 1
             line = sizes
             for (i = 1; i <= lengths; i++)
                 line = line sprintf(" %s:%.1f", order[i], sum[order[i]] / n[order[i]])
             print line
-        }'
+        }' "$work/$target.calls"
+}
+
+# What gcc's aligned stores cost on the compared target against the
+# unaligned form it does not ship (check_objects.sh sizes --forms): each
+# form's code bytes and instructions per call, the mean over every length
+# from shortest to longest and every offset, and at one long length.
+# Every length, not a stride: the two runs take seconds under qemu.
+compared=aarch64 shortest=8 longest=255 long=1024
+# cost: the block of docs/platforms.md, its caption and its table.
+cost() {
+    local cross=${triple[$compared]} form shipped row rows=()
+    binutils "$cross-nm" "$cross-objdump" "$cross-readelf"
+    shipped=$(code_size "$work/objects/$compared/gcc-O2.o" velkor_strlset)
+    for form in aligned unaligned; do
+        counted "$compared" "$work/objects/$compared/$form-O2.o" "$work/$compared-$form" \
+            $(seq "$shortest" "$longest") "$long" >"$work/$form.calls"
+        row=$(awk -v size="$(code_size "$work/objects/$compared/$form-O2.o" velkor_strlset)" \
+            -v shortest="$shortest" -v longest="$longest" -v long="$long" '
+            $1 >= shortest && $1 <= longest { short += $3; n++ }
+            $1 == long { at_long += $3; m++ }
+            END { if (n && m) printf "%s %.4f %.4f\n", size, short / n, at_long / m }' "$work/$form.calls")
+        [ -n "$row" ] || { echo "$compared: no $form calls counted" >&2; return 1; }
+        rows+=("$row")
+    done
+    # The paragraph says gcc ships the aligned form: its code is the shipped code's size.
+    [ "${rows[0]%% *}" = "$shipped" ] || {
+        echo "$compared: gcc -O2 ships $shipped bytes of code, its aligned form is ${rows[0]%% *}" >&2
+        return 1
+    }
+    echo "gcc -O2 on $compared, the aligned form it ships against the unaligned"
+    echo "one: code bytes, and instructions per call under qemu-user, the mean"
+    echo "over every length of $shortest–$longest bytes and start offsets 0–15, and"
+    echo "at $long bytes over the offsets:"
+    echo
+    echo "| form | code bytes | $shortest–$longest B | $long B |"
+    echo "|---|---:|---:|---:|"
+    awk -v aligned="${rows[0]}" -v unaligned="${rows[1]}" 'BEGIN {
+        split(aligned, a, " "); split(unaligned, u, " ")
+        printf "| aligned | %d | %.1f | %.1f |\n", a[1], a[2], a[3]
+        printf "| unaligned | %d | %.1f | %.1f |\n", u[1], u[2], u[3]
+        printf "| aligned against unaligned | %+.1f %% | %+.1f %% | %+.1f %% |\n",
+            (a[1] / u[1] - 1) * 100, (a[2] / u[2] - 1) * 100, (a[3] / u[3] - 1) * 100
+    }'
 }
 
 started=$SECONDS
+# The tasks: each target's row, and the forms' costs where the compared
+# target is one.
+tasks=("${targets[@]}") forms=()
+[[ " ${targets[*]} " != *" $compared "* ]] || tasks+=(forms) forms=(--forms "$compared")
 # The objects, sized and checked; the driver links the gcc -O2 ones.
-if ! "$objects" sizes "$root" cmake "$options" "$work/objects" "$@" >"$work/sizes.log"; then
+if ! "$objects" sizes "$root" cmake "$options" "$work/objects" "${forms[@]}" "$@" >"$work/sizes.log"; then
     cat "$work/sizes.log" >&2
     exit 1
 fi
 set -m
-for i in "${!targets[@]}"; do
-    # At most eight targets at once, each a compile and a qemu run.
+for i in "${!tasks[@]}"; do
+    # At most eight tasks at once, each compiles and runs qemu.
     if [ "$i" -ge 8 ]; then wait "${pids[i - 8]}" || true; fi
-    measure "${targets[i]}" >"$work/${targets[i]}.row" 2>"$work/${targets[i]}.err" &
+    if [ "${tasks[i]}" = forms ]; then
+        cost >"$work/forms.row" 2>"$work/forms.err" &
+    else
+        measure "${tasks[i]}" >"$work/${tasks[i]}.row" 2>"$work/${tasks[i]}.err" &
+    fi
     pids+=($!)
 done
 status=0
-for i in "${!targets[@]}"; do
+for i in "${!tasks[@]}"; do
     wait "${pids[i]}" || true
-    if ! [ -s "$work/${targets[i]}.row" ] || [ -s "$work/${targets[i]}.err" ]; then
-        echo "${targets[i]} failed:" >&2
-        cat "$work/${targets[i]}.err" >&2
+    if ! [ -s "$work/${tasks[i]}.row" ] || [ -s "$work/${tasks[i]}.err" ]; then
+        echo "${tasks[i]} failed:" >&2
+        cat "$work/${tasks[i]}.err" >&2
         status=1
     fi
 done
@@ -291,19 +357,32 @@ echo "velkor_strlset: code size in bytes; instructions per call (gcc -O2,"
 echo "under qemu-user) at each length in bytes, mean over start offsets 0..15"
 echo
 cat "$work/table"
+if [ -s "$work/forms.row" ]; then
+    echo
+    cat "$work/forms.row"
+fi
 echo "$((SECONDS - started)) s"
 if $check; then
     # The table's rows; the tools' versions under it may move with Debian's
-    # updates, which change no count.
+    # updates, which change no count. The forms' block is all a count.
     page=$("$root/tools/generated_block.sh" get "$root/docs/platforms.md" insn_count)
     if ! differences=$(diff <(grep '^|' <<<"$page") <(grep '^|' "$work/table")); then
         echo "docs/platforms.md's table of code sizes and instructions per call is not a fresh count"
         echo "(< the page, > the count); run tools/insn_count.sh with a build's library_options.txt to write it:"
         echo "$differences"
-        exit 1
+        status=1
     fi
-    echo "docs/platforms.md's table is the count"
+    page=$("$root/tools/generated_block.sh" get "$root/docs/platforms.md" insn_forms)
+    if ! differences=$(diff <(cat <<<"$page") "$work/forms.row"); then
+        echo "docs/platforms.md's cost of the aligned form is not a fresh count"
+        echo "(< the page, > the count); run tools/insn_count.sh with a build's library_options.txt to write it:"
+        echo "$differences"
+        status=1
+    fi
+    [ "$status" -eq 0 ] || exit 1
+    echo "docs/platforms.md's table and cost of the aligned form are the count"
 elif [ $# -eq 0 ]; then
     "$root/tools/generated_block.sh" set "$root/docs/platforms.md" insn_count <"$work/table"
+    "$root/tools/generated_block.sh" set "$root/docs/platforms.md" insn_forms <"$work/forms.row"
     echo "written to docs/platforms.md"
 fi
