@@ -123,7 +123,7 @@ target_rows() {
         line=$((line + 1))
         [[ -z $name || $name == '#'* || $name == stack || $name == level ]] && continue
         local where="$object_table:$line"
-        [[ -z $rest && $name =~ ^[a-z0-9_-]+$ && $uses =~ ^[a-z0-9,]+$ && $triple =~ ^[a-z0-9_]+(-[a-z0-9_]+)+$ &&
+        [[ -z $rest && $name =~ ^[a-z0-9_-]+$ && $uses =~ ^[a-z0-9,]+$ && $triple =~ ^[a-z0-9_]+(-[a-z0-9_]+)*$ &&
             $compiler =~ ^(gcc|clang|clang-cl)$ && $fast =~ ^[a-z0-9_]+$ && -n $flags ]] ||
             { echo "$where: not a row 'NAME USES TRIPLE gcc|clang|clang-cl FORM FLAGS'" >&2; return 1; }
         # Where the build's forms are read, FAST is one of them.
@@ -136,20 +136,29 @@ target_rows() {
     done <"$object_table"
     [ $found = 1 ] || { echo "$object_table: no target${use:+ used by $use}" >&2; return 1; }
 }
-# row_tools COMPILER TRIPLE: the compiler's command and its binutils'
-# prefix, "COMMAND...|NM|OBJDUMP|READELF".
+# row_tools COMPILER TRIPLE: the compiler's command and its binutils,
+# "COMMAND...|NM|OBJDUMP|READELF": the triple's GNU binutils, or LLVM's
+# for clang-cl and where the triple has none (MSP430, bare RISC-V 32,
+# WebAssembly). LLVM 14's objdump decodes few AVR instructions: AVR's
+# are binutils-avr's, avr-nm and the rest.
 row_tools() {
+    local llvm='llvm-nm-14|llvm-objdump-14|llvm-readelf-14'
     case $1 in
     gcc) echo "$2-g++|$2-nm|$2-objdump|$2-readelf" ;;
-    clang) echo "clang++ --target=$2|$2-nm|$2-objdump|$2-readelf" ;;
-    clang-cl) echo "clang-cl-14 --target=$2|llvm-nm-14|llvm-objdump-14|llvm-readelf-14" ;;
+    clang) if [ "$2" = avr ] || command -v "$2-nm" >/dev/null; then
+            echo "clang++ --target=$2|$2-nm|$2-objdump|$2-readelf"
+        else
+            echo "clang++ --target=$2|$llvm"
+        fi ;;
+    clang-cl) echo "clang-cl-14 --target=$2|$llvm" ;;
     esac
 }
 
-# format_of FILE: objdump's name of FILE's format.
+# format_of FILE: objdump's name of FILE's format (from its section
+# headers: LLVM 14's objdump -f reads no wasm object).
 format_of() {
     local header
-    header=$("$objdump" -f "$1" 2>&1) || { echo "$objdump cannot read $1: $header" >&2; return 1; }
+    header=$("$objdump" -h "$1" 2>&1) || { echo "$objdump cannot read $1: $header" >&2; return 1; }
     header=$(sed -n 's/.*file format \(.*\)/\1/p' <<<"$header" | sed -n 1p)
     [ -n "$header" ] || { echo "$objdump names no format for $1" >&2; return 1; }
     echo "$header"
@@ -188,11 +197,13 @@ symbol_of() {
     echo "$found"
 }
 
-# code_size FILE NAME: NAME's bytes of code. COFF records no symbol sizes:
-# there they are the bytes of NAME's instructions in the disassembly.
+# code_size FILE NAME: NAME's bytes of code. COFF records no symbol sizes,
+# and wasm's are 0: there they are the bytes of NAME's instructions in
+# the disassembly (wasm: its body but for the count and types of its
+# locals).
 code_size() {
     local found bytes
-    if found=$(symbol_of "$1" "$2" 2>/dev/null); then
+    if found=$(symbol_of "$1" "$2" 2>/dev/null) && [ $((16#${found#* })) -gt 0 ]; then
         echo $((16#${found#* }))
         return
     fi
@@ -229,12 +240,19 @@ code_of() {
 # (compilers turn byte loops into memset calls, and copies into memcpy
 # calls). A call into other code is:
 #   - in an object, an undefined symbol (but for the linker's own tables:
-#     i386 PIC, PowerPC64 ELFv2, MIPS o32 PIC), or a nameless one that is
-#     not one of SPARC's register symbols (STT_REGISTER, which name no
-#     code and nm lists as undefined and nameless);
+#     i386 PIC, PowerPC64 ELFv2, MIPS o32 PIC; and wasm's __stack_pointer,
+#     a global of the linker's that -O0's frames and debug info read), or
+#     a nameless one that is not one of SPARC's register symbols
+#     (STT_REGISTER, which name no code and nm lists as undefined and
+#     nameless); on AVR, clang names avr-libc's start-up hooks
+#     __do_copy_data and __do_clear_bss in every object, which no code
+#     calls and no relocation names: those two alone are let through
+#     there, so long as nothing in the code refers to them;
 #   - in an object, a call instruction anywhere in its code (x86 call,
 #     Arm bl/blx/blr, RISC-V and MIPS jal/jalr, m68k jsr/bsr, PowerPC bl,
-#     s390x bras, SPARC call, PA-RISC b,l, Alpha jsr/bsr); in a linked
+#     s390x bras, SPARC call, PA-RISC b,l, Alpha jsr/bsr, AVR
+#     call/rcall/icall/eicall, MSP430 call/calla, wasm call,
+#     call_indirect and their return_ forms); in a linked
 #     file, one within the SYMBOLs' code; with --pc-thunk, a call of the
 #     GOT's thunk (__x86.get_pc_thunk) is let through (gcc's -O0 -fPIC on
 #     i686 calls it in every function, as its manual says);
@@ -245,10 +263,13 @@ code_of() {
 #     code), or to a function
 #     descriptor (PowerPC64 ELFv1's .opd), or to its own section outside
 #     the function (Alpha's calls through a literal of .text; its GPDISP
-#     relocations are displacements);
+#     relocations are displacements; AVR's branches, R_AVR_7_PCREL and
+#     R_AVR_13_PCREL to .text, stay within the function);
 #   - within the SYMBOLs' code, a branch objdump shows to another
 #     function, one that the assembler or the linker resolved (x86, SPARC,
 #     PA-RISC, m68k, clang's RISC-V, a <NAME@plt> of linked code).
+# An instruction objdump cannot decode, where calls are looked for, could
+# be a call: it is a failure too (LLVM 14's objdump decodes few AVR ones).
 # A SYMBOL's own code is NAME (.NAME on PowerPC64 ELFv1), its local labels
 # (.L*) and gcc's NAME.cold. References to sections and local labels (.NAME:
 # constants, jump tables) and Arm's mapping symbols ($a, $t, $d, $x) stay
@@ -298,9 +319,18 @@ calls_out() {
     *sparc*) calls='call|jmpl' ;;
     *hppa* | *pa-risc*) calls='b,l|b,l,n|bl|ble|be,l|bve,l' nolink=',r0$' ;;
     *alpha*) calls='jsr|bsr' ;;
+    *avr*) calls='call|rcall|icall|eicall' ;;
+    *msp430*) calls='call|calla' ;;
+    wasm*) calls='call|call_indirect|return_call|return_call_indirect' ;;
     *) calls='' ;;
     esac
-    awk -v names="$*" -v linked=$linked -v thunk=$thunk -v calls="$calls" -v nolink="$nolink" -v registers="$registers" '
+    # The linker's own symbols, and the start-up hooks an object may name
+    # and not use.
+    local tables='_GLOBAL_OFFSET_TABLE_|\.TOC\.|_gp_disp' hooks='^$'
+    [[ $format != wasm* ]] || tables="$tables|__stack_pointer"
+    [[ $format != *avr* ]] || hooks='^(__do_copy_data|__do_clear_bss)$'
+    awk -v names="$*" -v linked=$linked -v thunk=$thunk -v calls="$calls" -v nolink="$nolink" -v registers="$registers" \
+        -v tables="^($tables)$" -v hooks="$hooks" '
         function number(hex,   n, i) {
             n = 0
             hex = tolower(hex)
@@ -317,8 +347,8 @@ calls_out() {
         BEGIN { n = split(names, list, " "); for (i = 1; i <= n; i++) wanted[list[i]] = 1
                 call_re = "^[[:space:]]+[0-9a-f]+:[[:space:]]+(" calls ")([[:space:]]|$)" }
         FNR == 1 { part++ }
-        part == 1 && NF >= 2 && $NF !~ /^(_GLOBAL_OFFSET_TABLE_|\.TOC\.|_gp_disp)$/ {
-            undefined[$NF] = 1; if (!linked) print "refers to " $NF }
+        part == 1 && NF >= 2 && $NF !~ tables {
+            undefined[$NF] = 1; if (!linked && $NF !~ hooks) print "refers to " $NF }
         part == 1 && NF == 1 { nameless++ }
         part == 2 && NF == 4 { place[$NF] = $1 " " $2; code[$NF] = $3 ~ /^(FUNC|IFUNC|NOTYPE|[TtWw])$/
                                function_of[$NF] = $3 ~ /^(FUNC|IFUNC|[TtWw])$/
@@ -347,9 +377,11 @@ calls_out() {
                 pending = ""
             }
             if (!in_code) next
+            # VALUE is SYMBOL, SYMBOL+0xADDEND or, for wasm, SYMBOL+ADDEND.
             target = $3; addend = 0
-            if (match(target, /[+-]0x[0-9a-f]+$/)) {
-                addend = number(substr(target, RSTART + 2))
+            if (match(target, /[+-](0x[0-9a-f]+|[0-9]+)$/)) {
+                addend = substr(target, RSTART + 1)
+                addend = addend ~ /^0x/ ? number(addend) : addend + 0
                 if (substr(target, RSTART, 1) == "-") addend = -addend
                 target = substr(target, 1, RSTART - 1)
             }
@@ -365,6 +397,8 @@ calls_out() {
                 pending = ""
             }
             if (calls != "" && (in_code || !linked) && $0 ~ call_re && $0 !~ nolink) pending = $0
+            if ((in_code || !linked) && /^[[:space:]]+[0-9a-f]+:.*(<unknown>|\(bad\))/ && !undecoded++)
+                print "objdump cannot decode all its code, as: " $0
             if (in_code && match($0, /<[^>+]+/)) {
                 target = substr($0, RSTART + 1, RLENGTH - 1)
                 if (target in other_function || target ~ /@plt$/) print "branches to " target ": " $0
