@@ -454,6 +454,24 @@ measure() {
     cd "$dir"
     fail() { echo "FAIL $name $level: $*" >>fail; }
     toolchain "$name" "$uses" "$triple" "$compiler" "$flags" "$level" || { echo "| $name | $level | - |" >row; return; }
+    # Refused: the row's flags alone stop the sources with an #error that
+    # names the flag they need; with it added, the row is checked as any.
+    if [[ ,$uses, == *,refused,* ]]; then
+        local needed
+        if build refused.$ext velkor_strlset.cpp -DVELKOR_BUILDING; then
+            fail "velkor_strlset.cpp builds with the row's flags alone, where it must stop with an #error naming the flag it needs"
+            echo "| $name | $level | built |" >row
+            return
+        fi
+        needed=$(grep -m1 -F '#error' errors | sed 's/.*#error//' | grep -m1 -oE -- '-m[[:alnum:]=_-]+' || true)
+        if [ -z "$needed" ]; then
+            fail "velkor_strlset.cpp stops without an #error naming a flag: $(head -3 errors)"
+            echo "| $name | $level | - |" >row
+            return
+        fi
+        name="$name $needed" flags="$flags $needed"
+        toolchain "$name" "$uses" "$triple" "$compiler" "$flags" "$level"
+    fi
     local ships blocks
     ships=$(level_ships "$level" "$fast") blocks=$(level_blocks "$level")
     # The forms' table: each form built here, or not, for the reason
@@ -566,8 +584,10 @@ compile() {
     done
     if [ ${#selection[@]} -gt 0 ]; then
         rows=$(target_rows | awk -F'\t' -v names=" ${selection[*]} " 'index(names, " " $1 " ")')
-        [ "$(wc -l <<<"$rows")" -eq ${#selection[@]} ] && [ -n "$rows" ] ||
-            { echo "FAIL: the table has no target of '${selection[*]}'"; exit 1; }
+        local missing
+        missing=$(printf '%s\n' "${selection[@]}" | grep -vxF -f <(cut -f1 <<<"$rows") || true)
+        [ -z "$missing" ] ||
+            { echo "FAIL: ${object_table#"$src"/} has no row $(tr '\n' ' ' <<<"$missing")for this target: add one, as docs/contributing.md says"; exit 1; }
     fi
     [ -n "${rows:-}" ] || { echo "usage: $0 compile ... --use USE | TARGET..." >&2; exit 2; }
     # Every compiler and its binutils, before anything is measured.
