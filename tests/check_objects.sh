@@ -3,9 +3,9 @@
 # Every promise about a built object of the library, read with the
 # target's own binutils (GNU or LLVM) by tests/object_facts.sh against
 # the budgets and targets of tests/object_targets.txt: velkor_strlset and
-# every form call nothing (no undefined symbol, no call instruction, no
-# call through a relocation, a PLT or a branch to other code, on any
-# CPU), stay within the code and stack budgets of their level, carry the
+# every form call nothing (no undefined symbol but AVR's two start-up
+# hooks, no call instruction, no call through a relocation, a PLT or a
+# branch to other code, on any CPU, ELF, PE or wasm), stay within the code and stack budgets of their level, carry the
 # control-flow marks of x86-64 and aarch64, and the form shipped is the
 # one the level and the target ship.
 #
@@ -40,6 +40,8 @@
 #   with the reason, never a plain form, every block form where the
 #   level's row says so; velkor_strlset is the form the level ships; a
 #   VELKOR_FORM without a value is an error; for the targets used by
+#   "refused", the sources stop with an #error that names the flag they
+#   need, and are checked with it; for the targets used by
 #   "kernel", a user of the header compiles with VELKOR_NO_SPAN; for
 #   clang-cl rows, the header under every C and C++ standard. With --run,
 #   the code of velkor_strlset and of each form of the x32 rows' objects
@@ -465,7 +467,7 @@ measure() {
         fi
         needed=$(grep -m1 -F '#error' errors | sed 's/.*#error//' | grep -m1 -oE -- '-m[[:alnum:]=_-]+' || true)
         if [ -z "$needed" ]; then
-            fail "velkor_strlset.cpp stops without an #error naming a flag: $(head -3 errors)"
+            fail "velkor_strlset.cpp stops without an #error naming a flag: $(grep -m1 -F "#error" errors || head -3 errors)"
             echo "| $name | $level | - |" >row
             return
         fi
