@@ -6,9 +6,9 @@
 
 /* The version of this header; the build takes the project's from here. */
 #define VELKOR_VERSION_MAJOR 1
-#define VELKOR_VERSION_MINOR 3
+#define VELKOR_VERSION_MINOR 4
 #define VELKOR_VERSION_PATCH 0
-#define VELKOR_VERSION "1.3.0"
+#define VELKOR_VERSION "1.4.0"
 
 /*
  * VELKOR_EXPORT marks the library's API. Users of the static library get
