@@ -5,13 +5,19 @@
 # Emscripten's em++, at -O2 and -Os. The size is the function's body as
 # llvm-objdump-14 -d shows it, from its first instruction to the end of
 # its last (llvm-nm gives wasm functions no size).
-# usage: tools/wasm_sizes.sh          writes the table into docs/platforms.md
-#        tools/wasm_sizes.sh --check  fails where the page's table differs
+# It compiles with the library's options, as a build writes them
+# (library_options.txt).
+# usage: tools/wasm_sizes.sh OPTIONS_TXT          writes the table into docs/platforms.md
+#        tools/wasm_sizes.sh OPTIONS_TXT --check  fails where the page's table differs
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 page=$root/docs/platforms.md
-mode=${1:-write}
-[[ $# -le 1 && ($mode == write || $mode == --check) ]] || { echo "usage: $0 [--check]" >&2; exit 2; }
+[[ $# -ge 1 && $# -le 2 ]] || { echo "usage: $0 OPTIONS_TXT [--check]" >&2; exit 2; }
+mode=${2:-write}
+[[ $mode == write || $mode == --check ]] || { echo "usage: $0 OPTIONS_TXT [--check]" >&2; exit 2; }
+# shellcheck source=../tests/object_facts.sh
+. "$root/tests/object_facts.sh"
+read_options "$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
@@ -21,7 +27,7 @@ for pair in clang++:clang em++:emscripten llvm-objdump-14:llvm-14; do
 done
 # Debian's emscripten finds its JavaScript modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-flags=(-std=c++20 -fno-exceptions -fno-rtti -I"$root/include" -c "$root/lib/velkor_strlset.cpp")
+flags=("${gnu_options[@]}" -I"$root/include" -c "$root/lib/velkor_strlset.cpp")
 
 # body_size OBJECT: bytes from velkor_strlset's first instruction to the
 # end of its last.
@@ -66,13 +72,13 @@ em_version=$(em++ --version | sed -n '1s/^emcc .* \([0-9][0-9.]*\) .*/\1/p')
         echo "| $name | \`$compiler\` | ${sizes[0]} | ${sizes[1]} |"
     done
     echo
-    echo "$clang_version, Emscripten $em_version; \`COMPILER [--target=TARGET] LEVEL ${flags[*]:0:3} -c lib/velkor_strlset.cpp\`"
+    echo "$clang_version, Emscripten $em_version; \`COMPILER [--target=TARGET] LEVEL\` and the library's options, \`${gnu_options[*]}\`"
 } >"$work/table"
 
 if [[ $mode == --check ]]; then
     "$root/tools/generated_block.sh" get "$page" wasm_sizes >"$work/page"
     diff -u --label "docs/platforms.md (wasm_sizes)" --label "tools/wasm_sizes.sh" "$work/page" "$work/table" ||
-        { echo "docs/platforms.md's WebAssembly sizes are not a fresh count: run tools/wasm_sizes.sh"; exit 1; }
+        { echo "docs/platforms.md's WebAssembly sizes are not a fresh count: run tools/wasm_sizes.sh with a build's library_options.txt"; exit 1; }
     echo "docs/platforms.md's WebAssembly sizes are a fresh count"
 else
     "$root/tools/generated_block.sh" set "$page" wasm_sizes <"$work/table"
