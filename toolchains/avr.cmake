@@ -7,24 +7,10 @@
 set(VELKOR_AVR_MCU atmega2560 CACHE STRING "The AVR chip, as -mmcu= names it")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELKOR_AVR_MCU)
 
-set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR avr)
-set(CMAKE_C_COMPILER clang)
-set(CMAKE_CXX_COMPILER clang++)
-set(CMAKE_C_COMPILER_TARGET avr)
-set(CMAKE_CXX_COMPILER_TARGET avr)
+set(VELKOR_CLANG_TARGET avr)
+include(${CMAKE_CURRENT_LIST_DIR}/clang-bare-metal.cmake)
 # avr-libc's headers, and not the host's behind them.
 set(CMAKE_SYSROOT /usr/lib/avr)
-set(CMAKE_AR llvm-ar-14)
-set(CMAKE_RANLIB llvm-ranlib-14)
-set(CMAKE_NM llvm-nm-14)
-set(CMAKE_OBJDUMP llvm-objdump-14)
-set(CMAKE_READELF llvm-readelf-14)
-# Nothing to link a test program with before a program brings its own
-# start-up for the chip.
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_C_FLAGS_INIT "-mmcu=${VELKOR_AVR_MCU}")
 set(CMAKE_CXX_FLAGS_INIT "-mmcu=${VELKOR_AVR_MCU} -ffreestanding")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
