@@ -145,8 +145,10 @@
 
 namespace velkor {
 
-// Takes part from left; true when that borrows.
-VELKOR_INLINE bool subtract_borrows(size_t &left, size_t part) noexcept
+// Takes part from left; true when that borrows. A template, so that a
+// build that does not use it has no code of it.
+template <typename Unsigned>
+VELKOR_INLINE bool subtract_borrows(Unsigned &left, Unsigned part) noexcept
 {
     return __builtin_sub_overflow(left, part, &left);
 }

@@ -73,8 +73,8 @@ struct row {
 
 // The first plain form, or with speed the last block form built here
 // where there is one. The rows are local, so that no build keeps them as
-// data.
-constexpr velkor_form_number chosen(bool speed) noexcept
+// data, and the function consteval, so that none keeps it as code.
+consteval velkor_form_number chosen(bool speed) noexcept
 {
     constexpr row rows[] = {
 #define VELKOR_FORM_ROW(name, NAME, kind, here, not_here)                                          \
@@ -96,7 +96,7 @@ constexpr velkor_form_number chosen(bool speed) noexcept
 }
 
 // A function, not a variable, so that no build keeps it as data.
-constexpr int shipped() noexcept
+consteval int shipped() noexcept
 {
 #if defined(VELKOR_FORM)
     return VELKOR_FORM;
