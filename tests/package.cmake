@@ -30,13 +30,13 @@ velkor_check(package_autopkgtest
   TOOLS AUTOPKGTEST autopkgtest autopkgtest UNSHARE unshare util-linux
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/autopkgtest_test.sh @AUTOPKGTEST@ @UNSHARE@ ${VELKOR_DEB_UPLOAD}
   PROPERTIES TIMEOUT 600)
-# The same bytes from builds of the commit on two filesystems, from its
-# source archive and by dpkg-buildpackage in a checkout, and every member
-# dated by it and owned by root.
+# The same bytes as this build's from builds of the commit in a clone on
+# another filesystem, from its source archive and by dpkg-buildpackage in
+# a checkout, and every member dated by it and owned by root.
 set(velkor_needs_commit "VELKOR_SOURCE_KIND STREQUAL archive"
     "an unpacked source archive: the check builds clones of the git commit")
 velkor_check(package_reproducible UNLESS ${velkor_needs_commit}
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/reproducible_test.sh ${PROJECT_SOURCE_DIR}
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/reproducible_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
   PROPERTIES TIMEOUT 1200)
 # The source archive holds the commit's tracked files and its time, and
 # nothing else.

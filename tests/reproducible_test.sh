@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the release artefacts of the commit three times and the Debian
-# packages a fourth, and requires the same bytes: from two clones, a
-# second apart, under different umasks, with files dated a day before the
-# commit and now, the first dated by the commit and running the suite
-# under dh_auto_test, the second dated by SOURCE_DATE_EPOCH set to its
-# time, with nocheck and by a user with their own git configuration, on
-# another filesystem (tmpfs where the first is on disk) where one is
-# there; from the first build's source archive, unpacked, dated by what it
-# carries; and by dpkg-buildpackage -b straight in a third clone. Then, in
-# the first build: SHA256SUMS matches the artefacts, and every member of
-# each is dated by the commit, owned by root and in sorted order.
-# usage: reproducible_test.sh SOURCE_DIR
+# Requires the same bytes as the package build's release artefacts in
+# ARTEFACT_DIR (made from the commit's source archive, dated by the
+# commit, the suite run under dh_auto_test) from three more builds of the
+# commit: its artefacts from a clone whose files are dated a day before
+# the commit, made later under another umask, dated by SOURCE_DATE_EPOCH
+# set to its time, with nocheck and by a user with their own git
+# configuration, on another filesystem than this check's temporary folder
+# (tmpfs where that is on disk) where one is there; from the source
+# archive, unpacked, dated by what it carries, its files now; and the
+# Debian packages by dpkg-buildpackage -b straight in a second clone.
+# Then, in ARTEFACT_DIR: SHA256SUMS matches the artefacts, and every
+# member of each is dated by the commit, owned by root and in sorted
+# order.
+# usage: reproducible_test.sh SOURCE_DIR ARTEFACT_DIR
 set -euo pipefail
-src=$1
+src=$1 one=$2
 work=$(mktemp -d)
 elsewhere=""
 trap 'rm -rf "$work" ${elsewhere:+"$elsewhere"}' EXIT
@@ -23,6 +25,11 @@ commit=$(git -C "$src" rev-parse --verify HEAD)
 epoch=$(git -C "$src" log -1 --format=%ct "$commit")
 [[ $epoch =~ ^[0-9]+$ ]] || { echo "no commit time for $commit: '$epoch'"; exit 1; }
 echo "commit $commit, time $epoch"
+# The package build takes its time from the environment where it is set.
+if [[ -n ${SOURCE_DATE_EPOCH:-} && $SOURCE_DATE_EPOCH != "$epoch" ]]; then
+    echo "SOURCE_DATE_EPOCH is $SOURCE_DATE_EPOCH, not the commit's time: $one is dated by it"
+    exit 1
+fi
 
 # filesystem DIR: the type of the filesystem that holds DIR.
 filesystem() {
@@ -31,9 +38,9 @@ filesystem() {
     [[ -n $type ]] || { echo "stat gives no filesystem type for $1"; exit 1; }
     echo "$type"
 }
-# The second clone goes to the first folder of these on a filesystem of
-# another type than the first clone's: tmpfs first, then disk, for a
-# first clone on tmpfs.
+# The clone goes to the first folder of these on a filesystem of another
+# type than the temporary folder's: tmpfs first, then disk, for a
+# temporary folder on tmpfs.
 here=$(filesystem "$work")
 for dir in /dev/shm "${XDG_RUNTIME_DIR:-}" /run/shm /var/tmp; do
     [[ -n $dir && -d $dir && -w $dir ]] || continue
@@ -43,9 +50,9 @@ for dir in /dev/shm "${XDG_RUNTIME_DIR:-}" /run/shm /var/tmp; do
     break
 done
 if [[ -n $elsewhere ]]; then
-    echo "the first clone on $here ($work), the second on $there ($elsewhere)"
+    echo "the clone on $there ($elsewhere), the rest on $here ($work)"
 else
-    echo "no folder on a filesystem other than $here: both clones on $here ($work)"
+    echo "no folder on a filesystem other than $here: every build on $here ($work)"
 fi
 
 # clone DIR: a clone of the commit in DIR.
@@ -53,8 +60,7 @@ clone() {
     git clone --quiet --shared --no-checkout "$src" "$1"
     git -C "$1" checkout --quiet --detach "$commit"
 }
-# The builds after the first leave the suite out: the packages must not
-# depend on it.
+# These builds leave the suite out: the packages must not depend on it.
 nocheck=DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck"
 # build DIR UMASK FILE_TIME [ENV...]: the package preset's configure and
 # build steps in the source tree DIR, whose files are first dated
@@ -71,29 +77,25 @@ build() {
         exit 1
     fi
 }
-first=$work/first/velkor
+[[ -s $one/SHA256SUMS ]] || { echo "no SHA256SUMS in $one: build the package preset first"; exit 1; }
 second=${elsewhere:-$work}/second-clone/velkor
-mkdir -p "${first%/*}" "${second%/*}"
-clone "$first"
+mkdir -p "${second%/*}"
 clone "$second"
-# The first clone's files predate the commit, as a work tree's may.
-build "$first" 022 "@$((epoch - 86400))" -u SOURCE_DATE_EPOCH
-sleep 1
-# The second is built by a user whose git configuration would change the
-# archive's modes and line endings.
+# Built by a user whose git configuration would change the archive's
+# modes and line endings, from files that predate the commit, as a work
+# tree's may.
 printf '[tar]\n\tumask = 0077\n[core]\n\tautocrlf = true\n' >"$work/gitconfig"
-build "$second" 077 now SOURCE_DATE_EPOCH="$epoch" GIT_CONFIG_GLOBAL="$work/gitconfig" "$nocheck"
-one=$first/build/package two=$second/build/package
+build "$second" 077 "@$((epoch - 86400))" SOURCE_DATE_EPOCH="$epoch" GIT_CONFIG_GLOBAL="$work/gitconfig" "$nocheck"
+two=$second/build/package
 
-[[ -s $one/SHA256SUMS ]] || { echo "no SHA256SUMS in $one"; exit 1; }
 mapfile -t names < <(awk '{ print $2 }' "$one/SHA256SUMS")
 listed=$(printf '%s\n' "${names[@]}" | sed -E 's/_[^_]+_[^_]+\.deb$/.deb/; s/-[0-9.]+\.tar\.gz$/.tar.gz/' | sort | tr '\n' ' ')
 [[ $listed == "libvelkor-dev.deb libvelkor1-dbgsym.deb libvelkor1.deb velkor.tar.gz " ]] ||
     { echo "SHA256SUMS lists: ${names[*]}"; exit 1; }
 (cd "$one" && sha256sum --check --strict SHA256SUMS)
 
-# The third build: the first one's source archive, unpacked under another
-# umask, without git's help or SOURCE_DATE_EPOCH.
+# The third build: the package build's source archive, unpacked under
+# another umask, without git's help or SOURCE_DATE_EPOCH.
 for name in "${names[@]}"; do
     [[ $name != *.tar.gz ]] || archived=$name
 done
@@ -131,7 +133,8 @@ for other in "$two" "$three" "$four"; do
         fi
     done
 done
-[[ $status == 0 ]] || { echo "builds of $commit differ"; exit 1; }
+[[ $status == 0 ]] ||
+    { echo "builds of $commit differ (or $one holds another commit's: build the package preset again)"; exit 1; }
 
 # members NAME TARFILE: fails unless every member of TARFILE (plain or
 # compressed) is owned by 0/0, dated $epoch and in sorted order (symbolic
