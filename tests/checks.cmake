@@ -144,6 +144,15 @@ endif()
 if(NOT VELKOR_GNU_STYLE)
   set(velkor_lacks_gnu "the compiler takes no GNU-style options")
 endif()
+# The checks that compile or configure builds of their own, the same
+# whatever this build's compiler, type and flags, run in one build: gcc's
+# RelWithDebInfo build without flags of its own, the test preset's.
+set(velkor_lacks_reference_build "")
+string(STRIP "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}" velkor_own_flags)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR velkor_own_flags)
+  set(velkor_lacks_reference_build
+    "it makes builds of its own, the same in every build: gcc's RelWithDebInfo build without CMAKE_C_FLAGS or CMAKE_CXX_FLAGS (the test preset's) runs it")
+endif()
 
 macro(velkor_define_instrumented_needs)
   set(velkor_lacks_unsanitized "")

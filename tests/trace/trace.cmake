@@ -6,8 +6,9 @@
 # trace_writes_sees_dropped_terminator runs the same check on a fill that
 # leaves an existing NUL unstored and passes when the check names exactly
 # that. gcc's RelWithDebInfo build (the test preset's) also traces clang's
-# -O2 build of each form (trace_writes_clang_<form>), so that the suite
-# run with gcc sees both compilers' code; clang builds trace their own. The build matrix runs it
+# -O2 build of each form (trace_writes_clang_<form>), the same in every
+# build, so that the suite run with gcc sees both compilers' code; clang
+# builds trace their own. The build matrix runs it
 # with gcc and clang in every build type; a form a build does not build is
 # skipped there.
 set(velkor_trace_needs NEEDS hosted gnu valgrind
@@ -50,13 +51,12 @@ foreach(form IN LISTS velkor_forms)
   velkor_check(trace_writes_clang_${form} ${velkor_trace_needs}
     "NOT CMAKE_CXX_COMPILER_ID STREQUAL GNU" "a clang build traces its own build of each form (trace_writes_${form})"
     "CMAKE_CROSSCOMPILING" "a cross build: the clang at hand builds for the host"
-    "NOT CMAKE_BUILD_TYPE STREQUAL RelWithDebInfo"
-    "clang's -O2 build of the forms is the same in every build type: the RelWithDebInfo build traces it"
+    "velkor_lacks_reference_build" "${velkor_lacks_reference_build}"
     TOOLS VELKOR_TRACE_CLANG clang++ clang
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/trace_writes.sh ${VALGRIND} $<TARGET_FILE:trace_calls_clang> ${form}
     PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
-if(VELKOR_TRACE_CLANG AND TARGET trace_calls AND NOT velkor_lacks_native AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+if(VELKOR_TRACE_CLANG AND TARGET trace_calls AND NOT velkor_lacks_native AND NOT velkor_lacks_reference_build)
   add_custom_command(OUTPUT ${velkor_clang_object}
     COMMAND ${VELKOR_TRACE_CLANG} -std=c++20 -O2 "$<TARGET_PROPERTY:velkor_options,INTERFACE_COMPILE_OPTIONS>"
             -fPIC -fvisibility=hidden ${velkor_valgrind_dwarf} -I${PROJECT_SOURCE_DIR}/lib
